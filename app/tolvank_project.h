@@ -1,0 +1,4 @@
+// Program entry: start-up order, message loop, shutdown.
+#pragma once
+
+int Tolvank_project();

@@ -1,0 +1,89 @@
+// The main window: its state, its timer tick and the steps of the fishing cycle.
+#pragma once
+
+#include <cstdint>
+
+#include "desktop/forms.h"
+#include "desktop/types.h"
+
+// The cursor query's record, as the system's cursor information has it.
+struct TCursorInfo {
+  std::uint32_t cbSize = 0;
+  std::uint32_t flags = 0;
+  Handle hCursor = 0;
+  TPoint ptScreenPos;
+};
+
+TCursorInfo GetCursorInfo2();
+void DrawCursor(TBitmap& ABmp);
+void SendKey(char TheKey);
+void MouseClick(std::int32_t X, std::int32_t Y, bool LeftOrRight);
+
+inline constexpr std::uint64_t CONST_TEMPSMAXAATTENDREBOUCHON = 25000;
+
+class TForm1 : public TForm {
+ public:
+  TForm1();
+
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TLabel* Label3 = nullptr;
+  TLabel* Label4 = nullptr;
+  TLabel* Label5 = nullptr;
+  TLabel* Label6 = nullptr;
+  TLabel* Label7 = nullptr;
+  TLabel* Label8 = nullptr;
+  TLabel* Label9 = nullptr;
+  TLabel* Label10 = nullptr;
+  TLabel* Label11 = nullptr;
+  TLabel* Label12 = nullptr;
+  TLabel* Label13 = nullptr;
+  TLabel* Label14 = nullptr;
+  TLabel* Label15 = nullptr;
+  TLabel* Remarques_Label = nullptr;
+  TTimer* Timer1 = nullptr;
+
+  void Timer1Timer(TTimer* Sender);
+
+  // Steps of the cycle.
+  void LancerCycle();
+  void LanceLaLigne();
+  bool ChercheLeBouchon();
+  void AttendQueCaMorde();
+  void FerreLePoisson();
+  void DeterminePositionFenetreWow();
+  std::int32_t SommeDeControle(const TBitmap& ABmp) const;
+
+  // The point the pointer rests on while the ordinary cursor is sampled.
+  TPoint PointDeRepos() const;
+
+  void Dispatch(TMessage& message) override;
+
+  TBitmap* CursorBmp = nullptr;
+  bool BotActif = false;
+  TRect ZoneRecherche;
+  TRect ZoneCentrale;
+  TPoint PositionBouchon;
+  TRect ZoneBouchon;
+  std::uint64_t WowHandle = 0;
+  bool CycleFini = false;
+
+ protected:
+  void BindComponents() override;
+  void FormCreate(TForm* Sender) override;
+  void FormClose(TForm* Sender, TCloseAction& CloseAction) override;
+
+ private:
+  void CreationHotKey();
+  void DestructionHotKey();
+  void WMHotKey(TMessage& Msg);
+  // Sets the status line and paints it at once.
+  void Statut(const char* texte);
+
+  std::int32_t HotKeyId = 0;
+
+ public:
+  std::int32_t HotKeyIdForTests() const { return HotKeyId; }
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,296 @@
+// The window-toolkit kinds the program uses: application and message loop,
+// forms built from layout tables, labels, memo, button, timer, bitmap, icon.
+// One implementation per platform (desktop/win32, desktop/sim); the classes
+// keep their platform state behind an opaque Impl.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/types.h"
+
+// ---------------------------------------------------------------- layout data
+
+enum class TComponentKind { Label, Memo, Button, Timer };
+
+struct TFontSpec {
+  const char* Name = nullptr;  // nullptr: the default font
+  int Height = 0;              // negative: character height in pixels; 0: default
+  TColor Color = clWindowText;
+};
+
+// One row of a form's layout table, as a designer would store it.
+struct TComponentSpec {
+  TComponentKind Kind = TComponentKind::Label;
+  const char* Name = "";
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  const char* Caption = "";
+  TFontSpec Font{};
+  int TabOrder = -1;
+  bool ScrollBars = false;  // memo: horizontal and vertical scroll bars
+  int Interval = 0;         // timer, milliseconds
+};
+
+struct TFormSpec {
+  const char* Caption = "";
+  int Left = 0;
+  int Top = 0;
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  std::span<const TComponentSpec> Components;
+};
+
+// ---------------------------------------------------------------- messages
+
+struct TMessage {
+  std::uint32_t Msg = 0;
+  std::uint64_t WParam = 0;
+  std::int64_t LParam = 0;
+  std::int64_t Result = 0;
+};
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// ---------------------------------------------------------------- components
+
+class TForm;
+
+class TComponent {
+ public:
+  TComponent(TForm& owner, const TComponentSpec& spec);
+  virtual ~TComponent();
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  const std::string& Name() const { return name_; }
+  TForm& Owner() const { return owner_; }
+
+ private:
+  TForm& owner_;
+  std::string name_;
+};
+
+class TLabel : public TComponent {
+ public:
+  TLabel(TForm& owner, const TComponentSpec& spec);
+  ~TLabel() override;
+
+  const std::string& Caption() const;
+  void SetCaption(std::string_view caption);  // shown at the next paint
+  TColor FontColor() const;
+  void SetFontColor(TColor color);
+  TRect Bounds() const;  // within the form's client area; sizes itself to the caption
+  void Repaint();        // paints now, without taking queued messages
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+class TMemo : public TComponent {
+ public:
+  TMemo(TForm& owner, const TComponentSpec& spec);
+  ~TMemo() override;
+
+  void Append(std::string_view line);  // one new last line
+  void Clear();
+  std::size_t LineCount() const;
+  std::string Line(std::size_t index) const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+class TButton : public TComponent {
+ public:
+  TButton(TForm& owner, const TComponentSpec& spec);
+  ~TButton() override;
+
+  const std::string& Caption() const;
+  std::function<void()> OnClick;
+  void Click();  // as the user's click does
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+class TTimer : public TComponent {
+ public:
+  TTimer(TForm& owner, const TComponentSpec& spec);
+  ~TTimer() override;
+
+  int Interval() const;
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  std::function<void()> OnTimer;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------- images
+
+class TIcon {
+ public:
+  TIcon();
+  ~TIcon();  // releases the icon object; a borrowed cursor handle is not destroyed
+  TIcon(const TIcon&) = delete;
+  TIcon& operator=(const TIcon&) = delete;
+
+  Handle GetHandle() const { return handle_; }
+  void SetHandle(Handle cursor) { handle_ = cursor; }
+
+ private:
+  Handle handle_ = 0;
+};
+
+// 32-bit raster, top-down rows of 0xAARRGGBB words (blue in the low byte, as a
+// device-independent bitmap stores it). A new or resized bitmap is black.
+class TBitmap {
+ public:
+  TBitmap();
+  ~TBitmap();
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetWidth(int width);
+  void SetHeight(int height);
+  void SetSize(int width, int height);
+
+  // Positions outside the bitmap read as black and are not written.
+  TColor Pixel(int x, int y) const;
+  void SetPixel(int x, int y, TColor color);
+
+  std::uint32_t* Bits() { return bits_; }
+  const std::uint32_t* Bits() const { return bits_; }
+
+  // Device context for BitBlt, valid while the bitmap lives.
+  Handle DC();
+  // Draws the cursor image through its mask (alpha blended where it has
+  // alpha) with its top-left corner at (x, y), cut at the bitmap's edges.
+  void DrawIcon(int x, int y, const TIcon& icon);
+
+  struct Impl;
+
+ private:
+  void Resize(int width, int height);
+
+  int width_ = 0;
+  int height_ = 0;
+  std::uint32_t* bits_ = nullptr;  // owned by impl_
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------- forms
+
+class TForm {
+ public:
+  explicit TForm(const TFormSpec& spec);
+  virtual ~TForm();
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  // Creates the window and the components of the layout table (timers start
+  // counting), binds them, then runs the creation event. Called by
+  // TApplication::CreateForm once the global reference is set.
+  void Load();
+
+  Handle WindowHandle() const;  // creates the window if it does not exist yet
+  const std::string& Caption() const { return caption_; }
+  void Show();
+  void Hide();
+  bool Visible() const;
+  void Close();    // as the user's close request, handled at once
+  void Repaint();  // the whole window, now
+  void DrawBitmap(int x, int y, const TBitmap& bitmap);  // on the client area, now
+
+  template <class T>
+  T* Find(std::string_view name) const {
+    for (const auto& c : components_) {
+      if (c->Name() == name) return dynamic_cast<T*>(c.get());
+    }
+    return nullptr;
+  }
+
+  // Called by the backend for a message the toolkit does not handle itself.
+  virtual void Dispatch(TMessage& message) { (void)message; }
+  // Close event; `action` comes preset (caFree for the main form, caHide for others).
+  void DoClose(TCloseAction& action) { FormClose(this, action); }
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ protected:
+  virtual void BindComponents() {}
+  virtual void FormCreate(TForm* sender) { (void)sender; }
+  virtual void FormClose(TForm* sender, TCloseAction& action) { (void)sender, (void)action; }
+
+ private:
+  const TFormSpec& spec_;
+  std::string caption_;
+  std::vector<std::unique_ptr<TComponent>> components_;
+  std::unique_ptr<Impl> impl_;
+};
+
+class TApplication {
+ public:
+  TApplication();
+  ~TApplication();  // destroys every form
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  void Initialize();
+  // The reference is set before the form's layout is loaded and its creation
+  // event runs; the first form created is the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>();
+    reference = form.get();
+    TForm* raw = form.get();
+    Adopt(std::move(form));
+    raw->Load();
+  }
+  // Shows the main form and handles messages until Terminate.
+  void Run();
+  // Dispatches every message already waiting; then, unless terminating,
+  // waits until a new message arrives and leaves it queued.
+  void HandleMessage();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+
+ private:
+  void Adopt(std::unique_ptr<TForm> form);
+
+  bool terminated_ = false;
+  std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication* Application;
+
+// The global pointer position; (0, 0) when it cannot be read.
+struct TMouse {
+  TPoint CursorPos() const;
+};
+extern TMouse Mouse;
