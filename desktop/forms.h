@@ -181,6 +181,7 @@ class TBitmap {
   // Positions outside the bitmap read as black and are not written.
   TColor Pixel(int x, int y) const;
   void SetPixel(int x, int y, TColor color);
+  void Clear();  // every pixel black again, as a new bitmap is
 
   std::uint32_t* Bits() { return bits_; }
   const std::uint32_t* Bits() const { return bits_; }

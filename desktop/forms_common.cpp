@@ -1,6 +1,8 @@
 // The parts of the toolkit that do not depend on the platform.
 #include "desktop/forms.h"
 
+#include <algorithm>
+
 TApplication* Application = nullptr;
 TMouse Mouse;
 
@@ -55,4 +57,9 @@ void TBitmap::SetPixel(int x, int y, TColor color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   bits_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
       SwapRedBlue(color);
+}
+
+void TBitmap::Clear() {
+  if (bits_ == nullptr) return;
+  std::fill_n(bits_, static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u);
 }
