@@ -21,9 +21,20 @@ void MouseClick(std::int32_t X, std::int32_t Y, bool LeftOrRight);
 
 inline constexpr std::uint64_t CONST_TEMPSMAXAATTENDREBOUCHON = 25000;
 
+// One step of the bite watch's averaging: the new reference after `count`
+// samples have made `reference` and `sample` comes in.
+std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::int32_t sample);
+// A departure of more than 5 % of the reference is a movement.
+bool MouvementDetecte(std::int32_t sample, std::int32_t reference);
+
+// Status and trace texts of an input withheld because the game is not in front.
+inline constexpr const char* kStatutPasAuPremierPlan = "Fenetre Wow pas au premier plan, cycle abandonné";
+inline constexpr const char* kTracePasAuPremierPlan = "fenetre Wow pas au premier plan, rien n'est envoyé";
+
 class TForm1 : public TForm {
  public:
   TForm1();
+  ~TForm1() override;
 
   TLabel* Label1 = nullptr;
   TLabel* Label2 = nullptr;
@@ -47,10 +58,11 @@ class TForm1 : public TForm {
 
   // Steps of the cycle.
   void LancerCycle();
-  void LanceLaLigne();
+  // Both return false when the game was not in front and nothing was sent.
+  bool LanceLaLigne();
   bool ChercheLeBouchon();
   void AttendQueCaMorde();
-  void FerreLePoisson();
+  bool FerreLePoisson();
   void DeterminePositionFenetreWow();
   std::int32_t SommeDeControle(const TBitmap& ABmp) const;
 
@@ -79,6 +91,10 @@ class TForm1 : public TForm {
   void WMHotKey(TMessage& Msg);
   // Sets the status line and paints it at once.
   void Statut(const char* texte);
+  // Draws the cursor shown now into CursorBmp and returns its checksum.
+  std::int32_t CaptureCurseur();
+  // Brings the game forward; false (with status and trace) when it did not come.
+  bool JeuAuPremierPlan();
 
   std::int32_t HotKeyId = 0;
 
