@@ -1,0 +1,528 @@
+// The toolkit on plain Win32: one window class for every form, native STATIC,
+// EDIT and BUTTON children (readable by screen readers and UI automation),
+// message-based timers and DIB-section bitmaps.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "desktop/forms.h"
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TolvankForm";
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW;
+
+HWND Wnd(Handle h) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)); }
+template <class T>
+Handle H(T* p) {
+  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
+
+// The program's texts are UTF-8; the system's are UTF-16.
+std::wstring Widen(std::string_view text) {
+  if (text.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+COLORREF Resolve(TColor color) {
+  return color == clWindowText ? ::GetSysColor(COLOR_WINDOWTEXT) : static_cast<COLORREF>(color);
+}
+
+HFONT DefaultFont() { return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)); }
+
+// Timer ids are unique in the process, so a late WM_TIMER of a dead timer finds nothing.
+UINT_PTR g_nextTimerId = 1;
+int g_nextControlId = 100;
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void RegisterFormClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = FormProc;
+  wc.hInstance = Instance();
+  wc.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = kFormClass;
+  registered = ::RegisterClassExW(&wc) != 0;
+}
+
+HWND CreateChild(TForm& owner, const wchar_t* cls, std::string_view text, DWORD style, DWORD exStyle,
+                 const TComponentSpec& spec, int id) {
+  HWND child = ::CreateWindowExW(exStyle, cls, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style,
+                                 spec.Left, spec.Top, spec.Width, spec.Height, Wnd(owner.WindowHandle()),
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+  return child;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- impls
+
+struct TLabel::Impl {
+  HWND hwnd = nullptr;
+  HFONT font = nullptr;  // owned; nullptr: the default GUI font
+  std::string caption;
+  TColor color = clWindowText;
+  RECT rect{};     // current place in the form's client area
+  RECT painted{};  // place at the last repaint
+  bool dirty = true;
+
+  HFONT Font() const { return font != nullptr ? font : DefaultFont(); }
+
+  // Sizes the control to `text` in its font, as an auto-sized label does.
+  void AutoSize(const std::wstring& text) {
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ old = ::SelectObject(dc, Font());
+    SIZE size{};
+    if (text.empty()) {
+      TEXTMETRICW tm{};
+      ::GetTextMetricsW(dc, &tm);
+      size.cy = tm.tmHeight;
+    } else {
+      ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(hwnd, dc);
+    rect.right = rect.left + size.cx;
+    rect.bottom = rect.top + size.cy;
+    ::SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+};
+
+struct TMemo::Impl {
+  HWND hwnd = nullptr;
+  std::vector<std::string> lines;  // what the control shows, line by line
+};
+
+struct TButton::Impl {
+  HWND hwnd = nullptr;
+  std::string caption;
+};
+
+struct TTimer::Impl {
+  HWND owner = nullptr;
+  UINT_PTR id = 0;
+  int interval = 0;
+  bool enabled = false;
+};
+
+struct TBitmap::Impl {
+  HDC dc = nullptr;
+  HBITMAP dib = nullptr;
+  HGDIOBJ original = nullptr;
+
+  void ReleaseDib() {
+    if (dib == nullptr) return;
+    ::SelectObject(dc, original);
+    ::DeleteObject(dib);
+    dib = nullptr;
+  }
+};
+
+struct TForm::Impl {
+  HWND hwnd = nullptr;
+  std::unordered_map<HWND, TLabel::Impl*> labels;
+  std::unordered_map<HWND, TMemo::Impl*> memos;
+  std::unordered_map<HWND, TButton*> buttons;
+  std::unordered_map<UINT_PTR, TTimer*> timers;
+
+  void KillTimers() {
+    for (auto& [id, timer] : timers) ::KillTimer(hwnd, id);
+  }
+};
+
+// ---------------------------------------------------------------- window procedure
+
+namespace {
+
+bool IsMainForm(const TForm* form) { return Application != nullptr && Application->MainForm() == form; }
+
+void HandleClose(TForm& form) {
+  const bool main = IsMainForm(&form);
+  TCloseAction action = main ? TCloseAction::caFree : TCloseAction::caHide;
+  form.DoClose(action);
+  if (action == TCloseAction::caNone) return;
+  if (main) {
+    form.impl().KillTimers();
+    Application->Terminate();
+  } else if (action == TCloseAction::caMinimize) {
+    ::ShowWindow(form.impl().hwnd, SW_MINIMIZE);
+  } else {
+    ::ShowWindow(form.impl().hwnd, SW_HIDE);
+  }
+}
+
+LRESULT CtlColorStatic(TForm& form, HDC dc, HWND child) {
+  TForm::Impl& f = form.impl();
+  if (auto it = f.labels.find(child); it != f.labels.end()) {
+    ::SetTextColor(dc, Resolve(it->second->color));
+    ::SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+  }
+  if (f.memos.count(child) != 0) {  // read-only edit: keep it white like a text box
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+  }
+  return -1;
+}
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    form->impl().hwnd = hwnd;
+  }
+  auto* form = reinterpret_cast<TForm*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (form == nullptr) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+
+  switch (msg) {
+    case WM_CLOSE:
+      HandleClose(*form);
+      return 0;
+    case WM_TIMER: {
+      auto& timers = form->impl().timers;
+      auto it = timers.find(static_cast<UINT_PTR>(wParam));
+      if (it == timers.end()) return 0;
+      TTimer* timer = it->second;
+      if (timer->Enabled() && timer->OnTimer && !(Application != nullptr && Application->Terminated())) {
+        timer->OnTimer();
+      }
+      return 0;
+    }
+    case WM_COMMAND: {
+      auto& buttons = form->impl().buttons;
+      auto it = buttons.find(reinterpret_cast<HWND>(lParam));
+      if (it != buttons.end() && HIWORD(wParam) == BN_CLICKED) {
+        it->second->Click();
+        return 0;
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC: {
+      const LRESULT brush = CtlColorStatic(*form, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+      if (brush != -1) return brush;
+      break;
+    }
+    default:
+      if (msg >= WM_USER || msg == WM_HOTKEY) {
+        TMessage m{msg, static_cast<std::uint64_t>(wParam), static_cast<std::int64_t>(lParam), 0};
+        form->Dispatch(m);
+        return static_cast<LRESULT>(m.Result);
+      }
+      break;
+  }
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- label
+
+TLabel::TLabel(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  Impl& i = *impl_;
+  i.caption = spec.Caption;
+  i.color = spec.Font.Color;
+  if (spec.Font.Name != nullptr || spec.Font.Height != 0) {
+    i.font = ::CreateFontW(spec.Font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_DONTCARE,
+                           spec.Font.Name != nullptr ? Widen(spec.Font.Name).c_str() : L"");
+  }
+  i.hwnd = CreateChild(owner, L"STATIC", i.caption, SS_LEFT | SS_NOPREFIX, 0, spec, -1);
+  ::SendMessageW(i.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(i.Font()), FALSE);
+  i.rect = RECT{spec.Left, spec.Top, spec.Left + spec.Width, spec.Top + spec.Height};
+  i.AutoSize(Widen(i.caption));
+  i.painted = i.rect;
+  owner.impl().labels[i.hwnd] = &i;
+}
+
+TLabel::~TLabel() {
+  Owner().impl().labels.erase(impl_->hwnd);
+  ::DestroyWindow(impl_->hwnd);
+  if (impl_->font != nullptr) ::DeleteObject(impl_->font);
+}
+
+const std::string& TLabel::Caption() const { return impl_->caption; }
+
+void TLabel::SetCaption(std::string_view caption) {
+  Impl& i = *impl_;
+  if (caption == i.caption) return;
+  i.caption = caption;
+  i.dirty = true;
+  const std::wstring wide = Widen(caption);
+  i.AutoSize(wide);
+  ::SetWindowTextW(i.hwnd, wide.c_str());  // invalidates; painted at the next paint
+}
+
+TColor TLabel::FontColor() const { return impl_->color; }
+
+void TLabel::SetFontColor(TColor color) {
+  Impl& i = *impl_;
+  if (color == i.color) return;
+  i.color = color;
+  i.dirty = true;
+  ::InvalidateRect(i.hwnd, nullptr, TRUE);
+}
+
+TRect TLabel::Bounds() const {
+  const RECT& r = impl_->rect;
+  return TRect{r.left, r.top, r.right, r.bottom};
+}
+
+void TLabel::Repaint() {
+  Impl& i = *impl_;
+  // Called on every pass of tight loops: an unchanged label costs nothing.
+  if (!i.dirty) return;
+  i.dirty = false;
+  // The form's area the label left when it shrank is erased too.
+  RECT area{};
+  ::UnionRect(&area, &i.rect, &i.painted);
+  i.painted = i.rect;
+  ::RedrawWindow(::GetParent(i.hwnd), &area, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+// ---------------------------------------------------------------- memo
+
+TMemo::TMemo(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  DWORD style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_READONLY;
+  if (spec.ScrollBars) style |= WS_VSCROLL | WS_HSCROLL;
+  impl_->hwnd = CreateChild(owner, L"EDIT", "", style, WS_EX_CLIENTEDGE, spec, g_nextControlId++);
+  ::SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), FALSE);
+  ::SendMessageW(impl_->hwnd, EM_SETLIMITTEXT, 0, 0);  // no limit on what the trace holds
+  owner.impl().memos[impl_->hwnd] = impl_.get();
+}
+
+TMemo::~TMemo() {
+  Owner().impl().memos.erase(impl_->hwnd);
+  ::DestroyWindow(impl_->hwnd);
+}
+
+void TMemo::Append(std::string_view line) {
+  Impl& i = *impl_;
+  // Only the new line goes to the control: rewriting the whole text would grow with the trace.
+  const std::wstring text = (i.lines.empty() ? std::wstring() : std::wstring(L"\r\n")) + Widen(line);
+  const int end = ::GetWindowTextLengthW(i.hwnd);
+  ::SendMessageW(i.hwnd, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+  ::SendMessageW(i.hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  i.lines.emplace_back(line);
+}
+
+void TMemo::Clear() {
+  ::SetWindowTextW(impl_->hwnd, L"");
+  impl_->lines.clear();
+}
+
+std::size_t TMemo::LineCount() const { return impl_->lines.size(); }
+
+std::string TMemo::Line(std::size_t index) const {
+  return index < impl_->lines.size() ? impl_->lines[index] : std::string();
+}
+
+// ---------------------------------------------------------------- button
+
+TButton::TButton(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  impl_->caption = spec.Caption;
+  impl_->hwnd = CreateChild(owner, L"BUTTON", impl_->caption, WS_TABSTOP | BS_PUSHBUTTON, 0, spec, g_nextControlId++);
+  ::SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), FALSE);
+  owner.impl().buttons[impl_->hwnd] = this;
+}
+
+TButton::~TButton() {
+  Owner().impl().buttons.erase(impl_->hwnd);
+  ::DestroyWindow(impl_->hwnd);
+}
+
+const std::string& TButton::Caption() const { return impl_->caption; }
+
+void TButton::Click() {
+  if (OnClick) OnClick();
+}
+
+// ---------------------------------------------------------------- timer
+
+TTimer::TTimer(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  impl_->owner = Wnd(owner.WindowHandle());
+  impl_->id = g_nextTimerId++;
+  impl_->interval = spec.Interval;
+  owner.impl().timers[impl_->id] = this;
+  SetEnabled(true);
+}
+
+TTimer::~TTimer() {
+  ::KillTimer(impl_->owner, impl_->id);
+  Owner().impl().timers.erase(impl_->id);
+}
+
+int TTimer::Interval() const { return impl_->interval; }
+bool TTimer::Enabled() const { return impl_->enabled; }
+
+void TTimer::SetEnabled(bool enabled) {
+  Impl& i = *impl_;
+  if (enabled == i.enabled) return;
+  i.enabled = enabled;
+  if (enabled && i.interval > 0) {
+    ::SetTimer(i.owner, i.id, static_cast<UINT>(i.interval), nullptr);
+  } else {
+    ::KillTimer(i.owner, i.id);
+  }
+}
+
+// ---------------------------------------------------------------- images
+
+TIcon::TIcon() = default;
+TIcon::~TIcon() = default;  // the cursor handle is the system's: never destroyed here
+
+TBitmap::TBitmap() : impl_(std::make_unique<Impl>()) { impl_->dc = ::CreateCompatibleDC(nullptr); }
+
+TBitmap::~TBitmap() {
+  impl_->ReleaseDib();
+  ::DeleteDC(impl_->dc);
+}
+
+void TBitmap::Resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  Impl& i = *impl_;
+  i.ReleaseDib();
+  bits_ = nullptr;
+  width_ = 0;
+  height_ = 0;
+  if (width == 0 || height == 0) {
+    width_ = width;
+    height_ = height;
+    return;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  i.dib = ::CreateDIBSection(i.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (i.dib == nullptr || bits == nullptr) {
+    i.dib = nullptr;
+    return;  // no memory: an empty bitmap rather than a dangling one
+  }
+  i.original = ::SelectObject(i.dc, i.dib);
+  bits_ = static_cast<std::uint32_t*>(bits);
+  width_ = width;
+  height_ = height;
+  std::memset(bits_, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+}
+
+Handle TBitmap::DC() { return H(impl_->dc); }
+
+void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
+  if (icon.GetHandle() == 0 || bits_ == nullptr) return;
+  ::DrawIconEx(impl_->dc, x, y, reinterpret_cast<HICON>(static_cast<std::uintptr_t>(icon.GetHandle())), 0, 0, 0,
+               nullptr, DI_NORMAL);
+  ::GdiFlush();  // the bits are read right after
+}
+
+// ---------------------------------------------------------------- form
+
+TForm::TForm(const TFormSpec& spec) : spec_(spec), caption_(spec.Caption), impl_(std::make_unique<Impl>()) {}
+
+TForm::~TForm() {
+  HWND hwnd = impl_->hwnd;
+  // Nothing may reach a half-destroyed form; the components go before their window.
+  if (hwnd != nullptr) ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  components_.clear();
+  if (hwnd != nullptr) ::DestroyWindow(hwnd);
+}
+
+Handle TForm::WindowHandle() const {
+  if (impl_->hwnd == nullptr) {
+    RegisterFormClass();
+    RECT r{0, 0, spec_.ClientWidth, spec_.ClientHeight};
+    ::AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
+    ::CreateWindowExW(0, kFormClass, Widen(caption_).c_str(), kFormStyle, spec_.Left, spec_.Top, r.right - r.left,
+                      r.bottom - r.top, nullptr, nullptr, Instance(), const_cast<TForm*>(this));
+  }
+  return H(impl_->hwnd);
+}
+
+void TForm::Show() { ::ShowWindow(Wnd(WindowHandle()), SW_SHOW); }
+void TForm::Hide() { ::ShowWindow(Wnd(WindowHandle()), SW_HIDE); }
+bool TForm::Visible() const { return impl_->hwnd != nullptr && ::IsWindowVisible(impl_->hwnd) != FALSE; }
+void TForm::Close() { ::SendMessageW(Wnd(WindowHandle()), WM_CLOSE, 0, 0); }
+
+void TForm::Repaint() {
+  ::RedrawWindow(Wnd(WindowHandle()), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
+  HWND hwnd = Wnd(WindowHandle());
+  HDC dc = ::GetDC(hwnd);
+  ::GdiFlush();
+  // DC() hands out the bitmap's own memory context; nothing in the bitmap changes.
+  HDC source = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(const_cast<TBitmap&>(bitmap).DC()));
+  ::BitBlt(dc, x, y, bitmap.Width(), bitmap.Height(), source, 0, 0, SRCCOPY);
+  ::ReleaseDC(hwnd, dc);
+}
+
+// ---------------------------------------------------------------- application
+
+TApplication::TApplication() {
+  if (Application == nullptr) Application = this;
+}
+
+TApplication::~TApplication() {
+  while (!forms_.empty()) forms_.pop_back();  // the main form last
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&icc);
+  RegisterFormClass();
+}
+
+void TApplication::Run() {
+  if (TForm* main = MainForm()) main->Show();
+  while (!terminated_) HandleMessage();
+}
+
+void TApplication::HandleMessage() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      terminated_ = true;
+      break;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  // Waits for a new message and leaves it queued for the next call.
+  if (!terminated_) ::WaitMessage();
+}
+
+void TApplication::Terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  ::PostQuitMessage(0);
+}
+
+TPoint TMouse::CursorPos() const {
+  POINT p{};
+  if (!::GetCursorPos(&p)) return TPoint{};
+  return TPoint{p.x, p.y};
+}
