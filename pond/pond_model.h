@@ -1,0 +1,144 @@
+// The practice pond: a small, deterministic model of the game's fishing as
+// the tool meets it from the outside. A cast key throws the line, a bobber
+// shows somewhere in the central part of the window, the cursor changes over
+// it, a fish bites (the bobber dips and splashes) and a shift + right click on
+// it lands the catch. Hosts (the simulated desktop, a Win32 window) feed it
+// time, keys and clicks and show what Render paints.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "desktop/types.h"
+
+namespace pond {
+
+inline constexpr std::uint8_t kCastKey = 0x59;  // virtual key of Y
+
+struct PondOptions {
+  std::uint32_t Seed = 1;
+  int BobberWidth = 48;
+  int BobberHeight = 40;
+  int CastDelayMs = 1000;        // cast key to bobber shown
+  int BiteDelayMinMs = 7000;     // bobber shown to bite, drawn per cast
+  int BiteDelayMaxMs = 10000;
+  int BiteWindowMs = 5000;       // how long the fish stays on
+  int CastTimeoutMs = 25000;     // a cast ends on its own after this
+};
+
+enum class PondState { Idle, Casting, Waiting, Biting };
+enum class CursorKind { Ordinary, Bobber };
+enum class InputKind { KeyDown, KeyUp, ButtonDown, ButtonUp };
+enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
+
+struct InputEvent {
+  std::uint64_t Time = 0;
+  InputKind Kind = InputKind::KeyDown;
+  int Code = 0;   // virtual key, or MouseButton
+  int X = 0;      // client position of a button event
+  int Y = 0;
+  bool Shift = false;  // shift held, for button events
+};
+
+struct PondStats {
+  int casts = 0;
+  int bobbersShown = 0;
+  int bites = 0;
+  int catches = 0;
+  int earlyHooks = 0;
+  int missedBites = 0;
+  int castTimeouts = 0;
+  int clicksOffBobber = 0;
+  int clicksWithoutShift = 0;  // right press on the bobber with shift up: no hook
+  int keysReceived = 0;        // key-downs of any key
+  int clicksReceived = 0;      // button presses of any button
+  std::vector<std::uint64_t> biteToClickMs;
+  std::vector<InputEvent> inputs;
+};
+
+// The central part of a window in which the bobber lands, from the window's
+// outer rectangle (title bar and borders included), in the same coordinates:
+// a quarter to three quarters across, a fifth to two fifths down.
+TRect CentralZoneOf(const TRect& outer);
+
+// The statistics as one JSON object.
+std::string StatsToJson(const PondStats& stats);
+
+// The bobber cursor: 0xAARRGGBB pixels with straight (not premultiplied)
+// per-pixel alpha and soft edges, and a mask (true: fully transparent).
+struct CursorPixels {
+  int Width = 0;
+  int Height = 0;
+  int HotX = 0;
+  int HotY = 0;
+  std::vector<std::uint32_t> Pixels;
+  std::vector<bool> Mask;
+};
+const CursorPixels& BobberCursorImage();
+
+class PondModel {
+ public:
+  explicit PondModel(const PondOptions& options);
+
+  // Client size and the zone (client coordinates, Right/Bottom exclusive)
+  // that the whole bobber must lie in.
+  void SetGeometry(int clientWidth, int clientHeight, const TRect& zone);
+
+  // Moves the model's clock forward to `now` (never backward).
+  void Update(std::uint64_t now);
+
+  void KeyDown(std::uint8_t vk, std::uint64_t now);
+  void KeyUp(std::uint8_t vk, std::uint64_t now);
+  void ButtonDown(MouseButton button, int x, int y, bool shift, std::uint64_t now);
+  void ButtonUp(MouseButton button, int x, int y, bool shift, std::uint64_t now);
+
+  CursorKind CursorAt(int x, int y) const;
+
+  // Paints the client area as it looks at `now` (the state is the one of the
+  // last Update). Pixels are 0xAARRGGBB.
+  void Render(std::uint32_t* pixels, int width, int height, int strideInPixels, std::uint64_t now);
+
+  PondState State() const { return state_; }
+  bool BobberShown() const { return state_ == PondState::Waiting || state_ == PondState::Biting; }
+  // The bobber's (hit) rectangle, client coordinates, Right/Bottom exclusive.
+  TRect BobberRect() const { return bobber_; }
+  // Time of the next state change on its own (a bite, an end); 0 when idle.
+  std::uint64_t NextEventTime() const;
+  // Changes whenever the picture changes other than by the water's shimmer.
+  std::uint64_t Version() const { return version_; }
+  const PondStats& Stats() const { return stats_; }
+  const PondOptions& Options() const { return options_; }
+  std::uint64_t Now() const { return now_; }
+
+ private:
+  void StartCast(std::uint64_t now);
+  void EndCast();
+  void ShowBobber(std::uint64_t now);
+  int Draw(int lo, int hi);  // seeded integer in [lo, hi]
+  bool OnBobber(int x, int y) const;
+  void BuildWater(int width, int height);
+
+  PondOptions options_;
+  std::mt19937 rng_;
+  PondState state_ = PondState::Idle;
+  std::uint64_t now_ = 0;
+  std::uint64_t castStart_ = 0;
+  std::uint64_t shownAt_ = 0;
+  std::uint64_t biteAt_ = 0;
+  TRect bobber_{};
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  TRect zone_{};
+  std::uint64_t version_ = 0;
+  PondStats stats_;
+
+  // Water rows, one table per colour band, each a period longer than a row
+  // so that a shifted row is a plain copy.
+  int waterWidth_ = 0;
+  int waterHeight_ = 0;
+  std::vector<std::vector<std::uint32_t>> waterBands_;
+};
+
+}  // namespace pond

@@ -1,0 +1,271 @@
+#include "pond/pond_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace pond {
+namespace {
+
+// A 1024 x 768 window: client 1008 x 729 at (8, 31), central zone in client
+// coordinates.
+constexpr int kClientW = 1008, kClientH = 729;
+const TRect kZone = {256 - 8, 153 - 31, 768 - 8, 307 - 31};
+
+PondOptions Options(std::uint32_t seed = 7) {
+  PondOptions o;
+  o.Seed = seed;
+  return o;
+}
+
+PondModel MakeModel(const PondOptions& o = Options()) {
+  PondModel m(o);
+  m.SetGeometry(kClientW, kClientH, kZone);
+  return m;
+}
+
+// Sum of the red, green and blue bytes, as the tool measures a capture.
+std::int64_t Checksum(const std::vector<std::uint32_t>& px, int stride, const TRect& r) {
+  std::int64_t sum = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) {
+      const std::uint32_t p = px[std::size_t(y * stride + x)];
+      sum += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+    }
+  return sum;
+}
+
+std::vector<std::uint32_t> Frame(PondModel& m, std::uint64_t now) {
+  std::vector<std::uint32_t> px(std::size_t(kClientW) * kClientH, 0);
+  m.Render(px.data(), kClientW, kClientH, kClientW, now);
+  return px;
+}
+
+TEST(CentralZone, FromOuterRectangle) {
+  const struct {
+    TRect Outer, Zone;
+  } kCases[] = {
+      {{0, 0, 1024, 768}, {256, 153, 768, 307}},
+      {{-8, -8, 1928, 1088}, {476, 211, 1444, 430}},
+      {{10, 20, 1933, 1100}, {490, 236, 1452, 452}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Outer.Left);
+    EXPECT_EQ(CentralZoneOf(c.Outer), c.Zone);
+  }
+}
+
+TEST(PondModel, CastShowsBobberAfterDelayThenBites) {
+  PondModel m = MakeModel();
+  m.Update(500);
+  m.KeyDown(kCastKey, 1000);
+  m.KeyUp(kCastKey, 1010);
+  EXPECT_EQ(m.State(), PondState::Casting);
+  m.Update(1999);
+  EXPECT_FALSE(m.BobberShown());
+  m.Update(2000);
+  ASSERT_EQ(m.State(), PondState::Waiting);
+  const std::uint64_t bite = m.NextEventTime();
+  EXPECT_GE(bite, 2000u + 7000u);
+  EXPECT_LE(bite, 2000u + 10000u);
+  m.Update(bite - 1);
+  EXPECT_EQ(m.State(), PondState::Waiting);
+  m.Update(bite);
+  EXPECT_EQ(m.State(), PondState::Biting);
+  EXPECT_EQ(m.Stats().casts, 1);
+  EXPECT_EQ(m.Stats().bobbersShown, 1);
+  EXPECT_EQ(m.Stats().bites, 1);
+}
+
+// What a right press does, depending on when and where it lands.
+TEST(PondModel, RightPressOutcomes) {
+  enum When { BeforeBite, DuringBite };
+  const struct {
+    const char* Name;
+    When At;
+    bool OnBobber, Shift;
+    int Catches, EarlyHooks, OffBobber, WithoutShift;
+    PondState After;
+  } kCases[] = {
+      {"catch", DuringBite, true, true, 1, 0, 0, 0, PondState::Idle},
+      {"early hook", BeforeBite, true, true, 0, 1, 0, 0, PondState::Idle},
+      {"off the bobber", DuringBite, false, true, 0, 0, 1, 0, PondState::Biting},
+      {"no shift", DuringBite, true, false, 0, 0, 0, 1, PondState::Biting},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    PondModel m = MakeModel();
+    m.KeyDown(kCastKey, 0);
+    m.Update(1000);
+    const std::uint64_t bite = m.NextEventTime();
+    const std::uint64_t t = c.At == DuringBite ? bite + 250 : bite - 250;
+    m.Update(t);
+    const TRect b = m.BobberRect();
+    const TPoint p = c.OnBobber ? TPoint{b.Right - 1, b.Bottom - 1} : TPoint{b.Right, b.Top};
+    m.ButtonDown(MouseButton::Right, p.X, p.Y, c.Shift, t);
+    m.ButtonUp(MouseButton::Right, p.X, p.Y, c.Shift, t + 20);
+    const PondStats& s = m.Stats();
+    EXPECT_EQ(s.catches, c.Catches);
+    EXPECT_EQ(s.earlyHooks, c.EarlyHooks);
+    EXPECT_EQ(s.clicksOffBobber, c.OffBobber);
+    EXPECT_EQ(s.clicksWithoutShift, c.WithoutShift);
+    EXPECT_EQ(s.clicksReceived, 1);
+    EXPECT_EQ(m.State(), c.After);
+    EXPECT_EQ(s.biteToClickMs.size(), std::size_t(c.Catches));
+  }
+}
+
+TEST(PondModel, MissedBiteAndTimeoutEndTheCast) {
+  {
+    PondModel m = MakeModel();
+    m.KeyDown(kCastKey, 0);
+    m.Update(1000);
+    const std::uint64_t bite = m.NextEventTime();
+    m.Update(bite + 4999);
+    EXPECT_EQ(m.State(), PondState::Biting);
+    m.Update(bite + 5000);
+    EXPECT_EQ(m.State(), PondState::Idle);
+    EXPECT_EQ(m.Stats().missedBites, 1);
+    EXPECT_EQ(m.Stats().castTimeouts, 0);
+  }
+  {
+    PondOptions o = Options();
+    o.BiteDelayMinMs = o.BiteDelayMaxMs = 30000;  // never before the cast times out
+    PondModel m = MakeModel(o);
+    m.KeyDown(kCastKey, 100);
+    m.Update(100 + 24999);
+    EXPECT_EQ(m.State(), PondState::Waiting);
+    m.Update(100 + 25000);
+    EXPECT_EQ(m.State(), PondState::Idle);
+    EXPECT_EQ(m.Stats().castTimeouts, 1);
+    EXPECT_EQ(m.Stats().bites, 0);
+  }
+}
+
+TEST(PondModel, CastKeyDuringACastStartsAnewAndInputsAreLogged) {
+  PondModel m = MakeModel();
+  m.KeyDown(kCastKey, 0);
+  m.Update(3000);
+  m.KeyDown(0x10, 3100);
+  m.KeyDown(kCastKey, 3200);
+  EXPECT_EQ(m.State(), PondState::Casting);
+  EXPECT_FALSE(m.BobberShown());
+  m.ButtonDown(MouseButton::Left, 5, 6, true, 3300);
+  const PondStats& s = m.Stats();
+  EXPECT_EQ(s.casts, 2);
+  EXPECT_EQ(s.keysReceived, 3);
+  EXPECT_EQ(s.clicksReceived, 1);
+  EXPECT_EQ(s.clicksOffBobber, 0);  // a left press is no hook attempt
+  ASSERT_EQ(s.inputs.size(), 4u);
+  EXPECT_EQ(s.inputs[3].Time, 3300u);
+  EXPECT_EQ(s.inputs[3].Kind, InputKind::ButtonDown);
+  EXPECT_EQ(s.inputs[3].X, 5);
+  const std::string json = StatsToJson(s);
+  EXPECT_NE(json.find("\"casts\":2"), std::string::npos);
+  EXPECT_NE(json.find("{\"time\":3300,\"kind\":\"buttonDown\",\"code\":0,\"x\":5,\"y\":6,\"shift\":true}"),
+            std::string::npos);
+}
+
+TEST(PondModel, SameSeedSameCastsAndBobberAlwaysInsideTheZone) {
+  auto run = [](std::uint32_t seed) {
+    PondModel m = MakeModel(Options(seed));
+    std::vector<std::uint64_t> trace;
+    std::uint64_t t = 0;
+    for (int cast = 0; cast < 200; ++cast) {
+      m.KeyDown(kCastKey, t);
+      m.Update(t + 1000);
+      const TRect b = m.BobberRect();
+      EXPECT_GE(b.Left, kZone.Left);
+      EXPECT_GE(b.Top, kZone.Top);
+      EXPECT_LE(b.Right, kZone.Right);
+      EXPECT_LE(b.Bottom, kZone.Bottom);
+      EXPECT_EQ(b.Right - b.Left, 48);
+      EXPECT_EQ(b.Bottom - b.Top, 40);
+      trace.insert(trace.end(), {std::uint64_t(b.Left), std::uint64_t(b.Top), m.NextEventTime() - t});
+      t += 30000;
+    }
+    return trace;
+  };
+  EXPECT_EQ(run(11), run(11));
+  EXPECT_NE(run(11), run(12));
+}
+
+TEST(PondModel, CursorChangesOverTheBobberOnly) {
+  PondModel m = MakeModel();
+  EXPECT_EQ(m.CursorAt(kZone.Left + 10, kZone.Top + 10), CursorKind::Ordinary);
+  m.KeyDown(kCastKey, 0);
+  m.Update(1000);
+  const TRect b = m.BobberRect();
+  const struct {
+    int X, Y;
+    CursorKind Want;
+  } kCases[] = {
+      {b.Left, b.Top, CursorKind::Bobber},          {b.Right - 1, b.Bottom - 1, CursorKind::Bobber},
+      {b.Left - 1, b.Top, CursorKind::Ordinary},    {b.Right, b.Top, CursorKind::Ordinary},
+      {b.Left, b.Bottom, CursorKind::Ordinary},     {b.Left, b.Top - 1, CursorKind::Ordinary},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+    EXPECT_EQ(m.CursorAt(c.X, c.Y), c.Want);
+  }
+  m.Update(m.NextEventTime());  // bite: the hit area stays where it was
+  ASSERT_EQ(m.State(), PondState::Biting);
+  EXPECT_EQ(m.CursorAt(b.Left, b.Top), CursorKind::Bobber);
+}
+
+TEST(PondModel, ShimmerIsQuietAndTheBiteIsLoud) {
+  PondModel m = MakeModel();
+  // Plain water, bobber-sized patches at many places, frame after frame.
+  double worstWater = 0;
+  for (std::uint64_t t = 0; t < 3000; t += 211) {
+    const auto a = Frame(m, t), b = Frame(m, t + 33);
+    for (int y = 0; y + 40 <= kClientH; y += 97)
+      for (int x = 0; x + 48 <= kClientW; x += 131) {
+        for (const TRect r : {TRect{x, y, x + 48, y + 40}, TRect{x, y, x + 47, y + 39}}) {
+          const double ca = double(Checksum(a, kClientW, r)), cb = double(Checksum(b, kClientW, r));
+          worstWater = std::max(worstWater, std::abs(ca - cb) / ca);
+        }
+      }
+  }
+  EXPECT_LT(worstWater, 0.005);
+
+  // The bobber while waiting stays steady; the bite moves it far.
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    PondModel p = MakeModel(Options(seed));
+    p.KeyDown(kCastKey, 0);
+    p.Update(1000);
+    // The area the tool captures: the hit rectangle less its last row and column.
+    TRect r = p.BobberRect();
+    r.Right -= 1;
+    r.Bottom -= 1;
+    const double reference = double(Checksum(Frame(p, 1000), kClientW, r));
+    const double later = double(Checksum(Frame(p, 4000), kClientW, r));
+    EXPECT_LT(std::abs(later - reference) / reference, 0.01);
+    const std::uint64_t bite = p.NextEventTime();
+    p.Update(bite);
+    for (std::uint64_t t = bite; t < bite + 5000; t += 331) {
+      const double now = double(Checksum(Frame(p, t), kClientW, r));
+      EXPECT_GT(std::abs(now - reference) / reference, 0.2) << t - bite;
+    }
+  }
+}
+
+TEST(PondModel, BobberCursorIsSoftEdged) {
+  const CursorPixels& c = BobberCursorImage();
+  ASSERT_EQ(c.Width, 32);
+  ASSERT_EQ(c.Pixels.size(), 32u * 32u);
+  int opaque = 0, partial = 0;
+  for (std::size_t i = 0; i < c.Pixels.size(); ++i) {
+    const std::uint32_t a = c.Pixels[i] >> 24;
+    EXPECT_EQ(c.Mask[i], a == 0);
+    opaque += a == 255;
+    partial += a > 0 && a < 255;
+  }
+  EXPECT_GT(opaque, 40);
+  EXPECT_GT(partial, 40);
+}
+
+}  // namespace
+}  // namespace pond
