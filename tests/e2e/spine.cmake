@@ -1,0 +1,11 @@
+# Tests of the spine under Wine: the toolkit and system operations on their
+# own, then the program seen from outside.
+add_executable(spine_probe spine_probe.cpp)
+tolvank_warnings(spine_probe)
+add_executable(spine_fakegame spine_fakegame.cpp)
+tolvank_warnings(spine_fakegame)
+
+add_test(NAME spine_program
+  COMMAND ${BASH_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/spine_program.sh
+    $<TARGET_FILE:tolvank> $<TARGET_FILE:spine_probe> $<TARGET_FILE:spine_fakegame>)
+set_tests_properties(spine_program PROPERTIES TIMEOUT 400 RESOURCE_LOCK wine_desktop)

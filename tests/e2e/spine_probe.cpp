@@ -1,0 +1,56 @@
+// Looks at and pokes the desktop from outside the program under test:
+//   find TITLE           exit 0 when a top-level window has that title
+//   rect TITLE           its outer rectangle: left top right bottom
+//   children TITLE       one line per child window: class, a tab, its text (UTF-8)
+//   close TITLE          posts WM_CLOSE to it
+//   pointer X Y          moves the pointer
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Narrow(const wchar_t* text) {
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+  if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM) {
+  wchar_t cls[64] = {};
+  ::GetClassNameW(child, cls, 64);
+  wchar_t text[1024] = {};
+  // WM_GETTEXT crosses processes, as a screen reader's query does.
+  ::SendMessageTimeoutW(child, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
+  std::printf("%s\t%s\n", Narrow(cls).c_str(), Narrow(text).c_str());
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const char* cmd = argv[1];
+  if (std::strcmp(cmd, "pointer") == 0) {
+    return ::SetCursorPos(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 0) ? 0 : 1;
+  }
+  HWND hwnd = ::FindWindowA(nullptr, argv[2]);
+  if (hwnd == nullptr) return 1;
+  if (std::strcmp(cmd, "find") == 0) return 0;
+  if (std::strcmp(cmd, "rect") == 0) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+  }
+  if (std::strcmp(cmd, "children") == 0) {
+    ::EnumChildWindows(hwnd, PrintChild, 0);
+    return 0;
+  }
+  if (std::strcmp(cmd, "close") == 0) return ::PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+  return 2;
+}
