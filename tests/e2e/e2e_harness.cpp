@@ -1,0 +1,590 @@
+// End-to-end harness: the real program on the main thread, the practice pond
+// on a second thread, and a controller thread that plays the user: it presses
+// Ctrl+F1, lets the tool fish, presses it again, waits for the running cycle to
+// end, reads both windows through the window system and closes the program.
+// A fourth thread watches every key and button event on the desktop with
+// low-level hooks, so that input the tool sends is seen even when no pond
+// window is there to receive it. Prints one JSON object on stdout.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/tolvank_project.h"
+#include "pond/pond_model.h"
+#include "pond/win32/pond_window.h"
+
+namespace {
+
+// Marks the harness's own synthetic key events, so that they are told apart
+// from the tool's.
+constexpr ULONG_PTR kHarnessExtraInfo = 0x70F1;
+
+struct Options {
+  int casts = 10;
+  int seconds = 0;  // 0: no time limit besides the casts
+  pond::PondOptions pond;
+  double closePondAfter = 0;  // seconds after switching on; 0: never
+  bool noPond = false;
+  std::wstring secondCopy;  // path of a second tolvank.exe to start beside this one
+};
+
+// ---------------------------------------------------------------- small helpers
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                        nullptr);
+  return out;
+}
+
+std::wstring Wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonStrings(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    out += JsonString(items[i]);
+  }
+  return out + "]";
+}
+
+std::uint64_t Now() { return ::GetTickCount64(); }
+
+class Lock {
+ public:
+  explicit Lock(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+  ~Lock() { ::ReleaseSRWLockExclusive(&lock_); }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
+// ---------------------------------------------------------------- input watch
+
+struct SeenInput {
+  std::uint64_t time;
+  bool key;      // else a mouse button
+  DWORD code;    // virtual key, or the mouse message
+  bool harness;  // sent by the harness itself
+};
+
+SRWLOCK g_inputLock = SRWLOCK_INIT;
+std::vector<SeenInput> g_inputs;
+DWORD g_watchThreadId = 0;
+HANDLE g_watchReady = nullptr;
+
+LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN)) {
+    const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    Lock lock(g_inputLock);
+    g_inputs.push_back({Now(), true, k->vkCode, k->dwExtraInfo == kHarnessExtraInfo});
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION &&
+      (wParam == WM_LBUTTONDOWN || wParam == WM_RBUTTONDOWN || wParam == WM_MBUTTONDOWN)) {
+    const auto* m = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+    Lock lock(g_inputLock);
+    g_inputs.push_back({Now(), false, static_cast<DWORD>(wParam), m->dwExtraInfo == kHarnessExtraInfo});
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+DWORD WINAPI InputWatchThread(LPVOID) {
+  MSG msg;
+  ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+  const HINSTANCE self = ::GetModuleHandleW(nullptr);
+  HHOOK keyboard = ::SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHook, self, 0);
+  HHOOK mouse = ::SetWindowsHookExW(WH_MOUSE_LL, MouseHook, self, 0);
+  ::SetEvent(g_watchReady);
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+  if (keyboard) ::UnhookWindowsHookEx(keyboard);
+  if (mouse) ::UnhookWindowsHookEx(mouse);
+  return 0;
+}
+
+// Key and button events the tool sent from `since` on (the harness's own excluded).
+int ToolInputsSince(std::uint64_t since) {
+  Lock lock(g_inputLock);
+  return static_cast<int>(std::count_if(g_inputs.begin(), g_inputs.end(), [&](const SeenInput& s) {
+    return !s.harness && s.time >= since;
+  }));
+}
+
+int ToolCastKeys() {
+  Lock lock(g_inputLock);
+  return static_cast<int>(std::count_if(g_inputs.begin(), g_inputs.end(), [](const SeenInput& s) {
+    return !s.harness && s.key && s.code == 'Y';
+  }));
+}
+
+// ---------------------------------------------------------------- GUI objects
+
+// The process's GDI and USER objects. Wine's GetGuiResources answers 0, so
+// there the live objects are counted instead: GDI objects by probing every
+// 16-bit handle with GetObjectType (Wine accepts a handle without its
+// generation bits), and cursors and icons, the USER objects a capture makes,
+// by probing every handle with GetIconInfo.
+struct GuiSample {
+  int cast;
+  long gdi;
+  long user;
+};
+const char* g_guiMeasure = "GetGuiResources";
+
+GuiSample SampleGui(int cast) {
+  const HANDLE self = ::GetCurrentProcess();
+  long gdi = static_cast<long>(::GetGuiResources(self, GR_GDIOBJECTS));
+  long user = static_cast<long>(::GetGuiResources(self, GR_USEROBJECTS));
+  if (gdi == 0 && user == 0) {
+    g_guiMeasure = "probe: live GDI handles (GetObjectType) and cursors/icons (GetIconInfo)";
+    for (ULONG_PTR h = 1; h < 0x10000; ++h) {
+      if (::GetObjectType(reinterpret_cast<HGDIOBJ>(h)) != 0) ++gdi;
+    }
+    for (ULONG_PTR h = 2; h < 0x10000; h += 2) {
+      ICONINFO info;
+      if (::GetIconInfo(reinterpret_cast<HICON>(h), &info)) {
+        ++user;
+        if (info.hbmMask) ::DeleteObject(info.hbmMask);
+        if (info.hbmColor) ::DeleteObject(info.hbmColor);
+      }
+    }
+  }
+  return {cast, gdi, user};
+}
+
+// ---------------------------------------------------------------- windows
+
+std::wstring WindowText(HWND hwnd) {
+  // Reads the stored text without sending a message: the GUI thread may be
+  // busy inside a cycle.
+  wchar_t buf[512];
+  const int n = ::InternalGetWindowText(hwnd, buf, 512);
+  return std::wstring(buf, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+struct FindData {
+  const wchar_t* title;
+  DWORD pid;     // 0: any
+  bool ownOnly;  // this process only, else other processes only
+  HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam) {
+  auto* d = reinterpret_cast<FindData*>(lParam);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  const bool own = pid == ::GetCurrentProcessId();
+  if (own != d->ownOnly) return TRUE;
+  if (WindowText(hwnd) != d->title) return TRUE;
+  d->found = hwnd;
+  return FALSE;
+}
+
+HWND FindTop(const wchar_t* title, bool ownProcess) {
+  FindData d{title, 0, ownProcess, nullptr};
+  ::EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&d));
+  return d.found;
+}
+
+struct Child {
+  HWND hwnd;
+  POINT at;  // within the parent's client area
+  std::wstring cls;
+};
+
+std::vector<Child> Children(HWND parent) {
+  std::vector<Child> out;
+  for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    RECT r;
+    ::GetWindowRect(c, &r);
+    POINT p{r.left, r.top};
+    ::ScreenToClient(parent, &p);
+    wchar_t cls[64] = {};
+    ::GetClassNameW(c, cls, 64);
+    out.push_back({c, p, cls});
+  }
+  return out;
+}
+
+// A label of the main window, found by its place in the layout.
+std::wstring LabelAt(HWND form, int x, int y) {
+  if (!form) return {};
+  for (const Child& c : Children(form)) {
+    if (c.at.x == x && c.at.y == y) return WindowText(c.hwnd);
+  }
+  return {};
+}
+
+constexpr POINT kLabel14{24, 376};
+constexpr POINT kRemarques{24, 336};
+
+// The memo's lines, through WM_GETTEXT with a time limit.
+std::vector<std::string> MemoLines(HWND traceForm) {
+  std::vector<std::string> lines;
+  if (!traceForm) return lines;
+  for (const Child& c : Children(traceForm)) {
+    if (_wcsicmp(c.cls.c_str(), L"Edit") != 0) continue;
+    DWORD_PTR length = 0;
+    if (!::SendMessageTimeoutW(c.hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) break;
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    if (!::SendMessageTimeoutW(c.hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                               SMTO_ABORTIFHUNG, 5000, &got)) {
+      break;
+    }
+    text.resize(got);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find(L"\r\n", start);
+      if (end == std::wstring::npos) end = text.size();
+      lines.push_back(Utf8(text.substr(start, end - start)));
+      start = end + 2;
+    }
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    break;
+  }
+  return lines;
+}
+
+std::string LabelsJson(HWND form) {
+  std::string out = "[";
+  bool first = true;
+  if (form) {
+    for (const Child& c : Children(form)) {
+      if (_wcsicmp(c.cls.c_str(), L"Static") != 0) continue;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "{\"x\":%ld,\"y\":%ld,\"text\":", c.at.x, c.at.y);
+      if (!first) out += ',';
+      out += buf;
+      out += JsonString(Utf8(WindowText(c.hwnd)));
+      out += '}';
+      first = false;
+    }
+  }
+  return out + "]";
+}
+
+void PressCtrlF1() {
+  ::keybd_event(VK_CONTROL, 0, 0, kHarnessExtraInfo);
+  ::keybd_event(VK_F1, 0, 0, kHarnessExtraInfo);
+  ::keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, kHarnessExtraInfo);
+  ::keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, kHarnessExtraInfo);
+}
+
+// ---------------------------------------------------------------- the run
+
+struct Report {
+  std::vector<std::string> errors;
+  std::vector<std::string> label14Seen;
+  std::vector<std::string> statusSeen;
+  std::vector<GuiSample> gui;
+  std::vector<std::string> trace;
+  std::string labels = "[]";
+  std::string label14;
+  std::string status;
+  int toolInputsBeforeOn = 0;
+  int toolInputsAfterOff = 0;
+  int toolInputsAfterPondClosed = -1;
+  int pondInputsWhileOff = 0;
+  bool pondClosed = false;
+  double onSeconds = 0;
+  // Second copy of the program.
+  bool secondStarted = false;
+  std::string secondLabel14;
+  std::vector<std::string> secondTrace;
+  long secondExit = -1;
+};
+
+Options g_options;
+Report g_report;
+pond::PondWindow* g_pond = nullptr;
+
+void Error(const std::string& what) { g_report.errors.push_back(what); }
+
+// Notes each new text of the indicator and of the status line.
+void Observe(HWND form) {
+  const std::string l14 = Utf8(LabelAt(form, kLabel14.x, kLabel14.y));
+  if (g_report.label14Seen.empty() || g_report.label14Seen.back() != l14) g_report.label14Seen.push_back(l14);
+  const std::string st = Utf8(LabelAt(form, kRemarques.x, kRemarques.y));
+  if (g_report.statusSeen.empty() || g_report.statusSeen.back() != st) g_report.statusSeen.push_back(st);
+}
+
+// Waits up to `ms` for `done`, observing the main window every 20 ms.
+template <class F>
+bool WaitFor(HWND form, std::uint64_t ms, F done) {
+  const std::uint64_t end = Now() + ms;
+  for (;;) {
+    if (form) Observe(form);
+    if (done()) return true;
+    if (Now() >= end) return false;
+    ::Sleep(20);
+  }
+}
+
+// Key and button events the pond received, the harness's hotkey presses aside.
+int PondInputs() {
+  if (!g_pond) return 0;
+  const pond::PondStats s = g_pond->Stats();
+  return static_cast<int>(std::count_if(s.inputs.begin(), s.inputs.end(), [](const pond::InputEvent& e) {
+    const bool key = e.Kind == pond::InputKind::KeyDown;
+    const bool button = e.Kind == pond::InputKind::ButtonDown;
+    return button || (key && e.Code != VK_CONTROL && e.Code != VK_F1 && e.Code != VK_LCONTROL);
+  }));
+}
+
+HANDLE StartSecondCopy(const std::wstring& path) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"\"" + path + L"\"";
+  if (!::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return nullptr;
+  }
+  ::CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+DWORD WINAPI ControllerThread(LPVOID) {
+  const Options& o = g_options;
+  HWND form = nullptr;
+  HWND trace = nullptr;
+  HWND game = nullptr;
+  // The trace window comes after the main window's creation handler: from
+  // then on the hotkey is registered.
+  if (!WaitFor(nullptr, 30000, [&] {
+        form = FindTop(L"Form1", true);
+        trace = FindTop(L"Trace", true);
+        game = o.noPond ? nullptr : ::FindWindowW(nullptr, L"World of Warcraft");
+        return form && trace && (o.noPond || game);
+      })) {
+    Error("windows did not appear");
+  }
+
+  HANDLE second = nullptr;
+  HWND secondForm = nullptr;
+  if (form && !o.secondCopy.empty()) {
+    second = StartSecondCopy(o.secondCopy);
+    g_report.secondStarted = second != nullptr;
+    if (!second) Error("second copy did not start");
+    if (second && !WaitFor(form, 30000, [&] {
+          secondForm = FindTop(L"Form1", false);
+          return secondForm && FindTop(L"Trace", false);
+        })) {
+      Error("second copy's windows did not appear");
+    }
+  }
+
+  // Let the start-up's first pass through the cycle finish.
+  WaitFor(form, 1000, [] { return false; });
+  g_report.toolInputsBeforeOn = ToolInputsSince(0);
+  g_report.pondInputsWhileOff = PondInputs();
+
+  if (form) {
+    PressCtrlF1();
+    const std::uint64_t on = Now();
+    if (!WaitFor(form, 5000, [&] { return g_report.label14Seen.back() == "ACTIF"; })) {
+      Error("Label14 never read ACTIF");
+    }
+    // Fish: sample GUI objects at the start of each cast (the tool's cast key).
+    int castsSeen = 0;
+    std::uint64_t pondClosedAt = 0;
+    const std::uint64_t limitMs =
+        o.seconds > 0 ? static_cast<std::uint64_t>(o.seconds) * 1000 : static_cast<std::uint64_t>(o.casts + 1) * 40000;
+    WaitFor(form, limitMs, [&] {
+      const int c = ToolCastKeys();
+      if (c > castsSeen) {
+        castsSeen = c;
+        g_report.gui.push_back(SampleGui(c));
+      }
+      if (o.closePondAfter > 0 && !pondClosedAt && Now() - on >= static_cast<std::uint64_t>(o.closePondAfter * 1000)) {
+        if (game) ::PostMessageW(game, WM_CLOSE, 0, 0);
+        pondClosedAt = Now();
+        g_report.pondClosed = true;
+      }
+      if (pondClosedAt) {
+        // Go on until a later cycle has seen that the game is gone.
+        return Now() - pondClosedAt > 1000 &&
+               g_report.statusSeen.back() == "pas de fenetre Wow Détectée";
+      }
+      return o.seconds == 0 && o.casts > 0 && castsSeen >= o.casts;
+    });
+    if (pondClosedAt && g_report.statusSeen.back() != "pas de fenetre Wow Détectée") {
+      Error("the status never read that the game window is gone");
+    }
+    // Off: the press is taken at the end of the running cycle, and only then
+    // does the indicator change.
+    PressCtrlF1();
+    if (!WaitFor(form, 60000, [&] { return g_report.label14Seen.back() == "INACTIF"; })) {
+      Error("Label14 never read INACTIF");
+    }
+    g_report.onSeconds = static_cast<double>(Now() - on) / 1000.0;
+    const std::uint64_t off = Now() + 300;
+    const int pondAtOff = (WaitFor(form, 300, [] { return false; }), PondInputs());
+    // A quiet while: nothing may reach the game now.
+    WaitFor(form, 3000, [] { return false; });
+    g_report.toolInputsAfterOff = ToolInputsSince(off);
+    g_report.pondInputsWhileOff += PondInputs() - pondAtOff;
+    if (pondClosedAt) g_report.toolInputsAfterPondClosed = ToolInputsSince(pondClosedAt);
+  }
+
+  if (form) {
+    g_report.trace = MemoLines(trace);
+    g_report.labels = LabelsJson(form);
+    g_report.label14 = Utf8(LabelAt(form, kLabel14.x, kLabel14.y));
+    g_report.status = Utf8(LabelAt(form, kRemarques.x, kRemarques.y));
+  }
+  if (second) {
+    if (secondForm) {
+      g_report.secondLabel14 = Utf8(LabelAt(secondForm, kLabel14.x, kLabel14.y));
+      g_report.secondTrace = MemoLines(FindTop(L"Trace", false));
+      ::PostMessageW(secondForm, WM_CLOSE, 0, 0);
+    }
+    if (::WaitForSingleObject(second, 20000) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      ::GetExitCodeProcess(second, &code);
+      g_report.secondExit = static_cast<long>(code);
+    } else {
+      Error("second copy did not exit");
+      ::TerminateProcess(second, 99);
+    }
+    ::CloseHandle(second);
+  }
+  if (form) ::PostMessageW(form, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+bool ParseSize(const char* text, int& w, int& h) { return std::sscanf(text, "%dx%d", &w, &h) == 2; }
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&](std::string_view name) -> const char* {
+      return a.substr(0, name.size()) == name ? argv[i] + name.size() : nullptr;
+    };
+    if (const char* v = value("--casts=")) {
+      o.casts = std::atoi(v);
+    } else if (const char* v2 = value("--seconds=")) {
+      o.seconds = std::atoi(v2);
+    } else if (const char* v3 = value("--seed=")) {
+      o.pond.Seed = static_cast<std::uint32_t>(std::strtoul(v3, nullptr, 10));
+    } else if (const char* v4 = value("--bobber=")) {
+      ParseSize(v4, o.pond.BobberWidth, o.pond.BobberHeight);
+    } else if (const char* v5 = value("--bite-min=")) {
+      o.pond.BiteDelayMinMs = std::atoi(v5);
+    } else if (const char* v6 = value("--bite-max=")) {
+      o.pond.BiteDelayMaxMs = std::atoi(v6);
+    } else if (const char* v7 = value("--close-pond-after=")) {
+      o.closePondAfter = std::atof(v7);
+    } else if (a == "--no-pond") {
+      o.noPond = true;
+    } else if (const char* v8 = value("--second-copy=")) {
+      o.secondCopy = Wide(v8);
+    } else if (a == "--screenshot") {
+      // Taken by the calling script, from outside.
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+    }
+  }
+  return o;
+}
+
+void PrintReport(const std::string& pondJson) {
+  const Report& r = g_report;
+  std::string gui = "[";
+  for (std::size_t i = 0; i < r.gui.size(); ++i) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s{\"cast\":%d,\"gdi\":%ld,\"user\":%ld}", i ? "," : "", r.gui[i].cast,
+                  r.gui[i].gdi, r.gui[i].user);
+    gui += buf;
+  }
+  gui += "]";
+  char numbers[512];
+  std::snprintf(numbers, sizeof numbers,
+                "\"tool_inputs_before_on\":%d,\"tool_inputs_after_off\":%d,\"pond_inputs_while_off\":%d,"
+                "\"tool_inputs_after_pond_closed\":%d,\"pond_closed\":%s,\"on_seconds\":%.1f,"
+                "\"second_started\":%s,\"second_exit\":%ld",
+                r.toolInputsBeforeOn, r.toolInputsAfterOff, r.pondInputsWhileOff, r.toolInputsAfterPondClosed,
+                r.pondClosed ? "true" : "false", r.onSeconds, r.secondStarted ? "true" : "false", r.secondExit);
+  const std::string json = "{\"pond\":" + pondJson + ",\"trace\":" + JsonStrings(r.trace) +
+                           ",\"labels\":" + r.labels + ",\"label14\":" + JsonString(r.label14) +
+                           ",\"status\":" + JsonString(r.status) + ",\"label14_seen\":" +
+                           JsonStrings(r.label14Seen) + ",\"status_seen\":" + JsonStrings(r.statusSeen) +
+                           ",\"gui_measure\":" + JsonString(g_guiMeasure) + ",\"gui\":" + gui + "," + numbers +
+                           ",\"second_label14\":" + JsonString(r.secondLabel14) +
+                           ",\"second_trace\":" + JsonStrings(r.secondTrace) +
+                           ",\"errors\":" + JsonStrings(r.errors) + "}";
+  std::fputs("E2E-JSON: ", stdout);
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_options = ParseOptions(argc, argv);
+
+  g_watchReady = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE watch = ::CreateThread(nullptr, 0, InputWatchThread, nullptr, 0, &g_watchThreadId);
+  ::WaitForSingleObject(g_watchReady, 10000);
+
+  std::unique_ptr<pond::PondWindow> pondWindow;
+  if (!g_options.noPond) {
+    pondWindow = pond::PondWindow::Start(g_options.pond);
+    g_pond = pondWindow.get();
+    if (!g_pond) Error("the pond did not start");
+  }
+
+  HANDLE controller = ::CreateThread(nullptr, 0, ControllerThread, nullptr, 0, nullptr);
+  const int rc = Tolvank_project();
+  if (::WaitForSingleObject(controller, 30000) != WAIT_OBJECT_0) Error("controller did not finish");
+
+  const std::string pondJson = g_pond ? pond::StatsToJson(g_pond->Stats()) : "null";
+  pondWindow.reset();  // closes the pond window if it is still open and joins its thread
+
+  ::PostThreadMessageW(g_watchThreadId, WM_QUIT, 0, 0);
+  ::WaitForSingleObject(watch, 5000);
+  PrintReport(pondJson);
+  return rc;
+}
