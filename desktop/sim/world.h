@@ -4,6 +4,7 @@
 // on its log of what the program did.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -103,6 +104,13 @@ class WindowContent {
   }
 };
 
+// A bitmap a form painted on its client area, as it was painted.
+struct DrawnBitmap {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;  // 0xAARRGGBB, top-down rows
+};
+
 struct Window {
   Handle Id = 0;
   std::string Title;
@@ -146,6 +154,11 @@ class World {
   TPoint Pointer() const;
   void SetPointer(TPoint point);   // as the user moving the mouse (not logged)
   bool PointerUnreadable = false;  // GetCursorPos fails while true
+  // Screen device contexts taken and not released, plus pens created and not deleted.
+  std::size_t LiveObjects() const;
+  // The last bitmap the form with this caption drew with its top-left corner
+  // at (x, y) of its client area; null when none was drawn there.
+  const DrawnBitmap* LastDrawn(const std::string& formCaption, int x, int y) const;
 
   // ---- message queue and hotkeys
   // Ctrl+F1 and other hotkeys: posts WM_HOTKEY to the registered window, if any.

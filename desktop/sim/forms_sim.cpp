@@ -1,0 +1,408 @@
+// The window toolkit on the simulated desktop.
+#include <algorithm>
+#include <optional>
+
+#include "desktop/forms.h"
+#include "desktop/sim/state.h"
+
+namespace {
+
+constexpr std::uint32_t kWmClose = 0x0010;
+constexpr int kDefaultLabelHeight = 15;
+constexpr int kDefaultCharWidth = 6;
+
+sim::World& W() { return sim::World::Get(); }
+// Taken afresh each time: a handler may reset the world under our feet.
+sim::World::State& S() { return sim::World::Get().state(); }
+
+void Log(sim::LogKind kind, const std::string& name, std::string text = {}, Handle window = 0) {
+  sim::LogEntry e;
+  e.Kind = kind;
+  e.Name = name;
+  e.Text = std::move(text);
+  e.Window = window;
+  W().Record(std::move(e));
+}
+
+std::size_t CodePoints(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+}
+
+bool WindowVisible(Handle window) {
+  const sim::Window* w = window == 0 ? nullptr : S().FindWindow(window);
+  return w != nullptr && w->Visible;
+}
+
+// Closing a form, as the toolkit does for the user's close request.
+void CloseForm(TForm& form) {
+  const bool isMain = Application != nullptr && Application->MainForm() == &form;
+  TCloseAction action = isMain ? TCloseAction::caFree : TCloseAction::caHide;
+  form.DoClose(action);
+  if (action != TCloseAction::caFree && action != TCloseAction::caHide) return;
+  if (isMain) {
+    Log(sim::LogKind::FormClosed, form.Caption(), {}, form.WindowHandle());
+    Application->Terminate();
+  } else {
+    // The toolkit cannot free a form the application owns; hiding it is
+    // what the program sees either way.
+    form.Hide();
+  }
+}
+
+void DispatchPosted(const sim::PostedMessage& posted) {
+  auto it = S().forms.find(posted.Window);
+  if (it == S().forms.end()) return;  // not a window of this thread
+  TForm& form = *it->second;
+  if (posted.Msg == kWmClose) {
+    CloseForm(form);
+    return;
+  }
+  sim::LogEntry e;
+  e.Kind = sim::LogKind::Message;
+  e.A = posted.Msg;
+  e.B = static_cast<std::int64_t>(posted.WParam);
+  e.Window = posted.Window;
+  W().Record(std::move(e));
+  TMessage message;
+  message.Msg = posted.Msg;
+  message.WParam = posted.WParam;
+  form.Dispatch(message);
+}
+
+// Pending paints: labels whose caption or colour changed, on visible forms.
+void PaintChangedLabels() {
+  const std::vector<TForm*> forms = S().formOrder;
+  for (TForm* form : forms) {
+    if (!WindowVisible(form->impl().Window)) continue;
+    const std::vector<TLabel*> labels = form->impl().Labels;
+    for (TLabel* label : labels) label->Repaint();
+  }
+}
+
+bool TimerAlive(const TTimer::Impl* timer) {
+  const auto& timers = S().timers;
+  return std::find(timers.begin(), timers.end(), timer) != timers.end();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- label
+
+TLabel::TLabel(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  impl_->Caption = spec.Caption;
+  impl_->Color = spec.Font.Color;
+  impl_->Left = spec.Left;
+  impl_->Top = spec.Top;
+  impl_->FontHeight = spec.Font.Height;
+  owner.impl().Labels.push_back(this);
+}
+
+TLabel::~TLabel() { std::erase(Owner().impl().Labels, this); }
+
+const std::string& TLabel::Caption() const { return impl_->Caption; }
+
+void TLabel::SetCaption(std::string_view caption) {
+  impl_->Caption = caption;
+  Log(sim::LogKind::LabelCaption, Name(), impl_->Caption);
+}
+
+TColor TLabel::FontColor() const { return impl_->Color; }
+
+void TLabel::SetFontColor(TColor color) {
+  impl_->Color = color;
+  sim::LogEntry e;
+  e.Kind = sim::LogKind::LabelColor;
+  e.Name = Name();
+  e.A = color;
+  W().Record(std::move(e));
+}
+
+TRect TLabel::Bounds() const {
+  // Auto size: the font's height plus its leading, about half that per character.
+  const int fontHeight = impl_->FontHeight < 0 ? -impl_->FontHeight : impl_->FontHeight;
+  const int height = fontHeight == 0 ? kDefaultLabelHeight : (fontHeight * 9 + 4) / 8;
+  const int charWidth = fontHeight == 0 ? kDefaultCharWidth : (fontHeight * 9 + 10) / 20;
+  const int width = static_cast<int>(CodePoints(impl_->Caption)) * charWidth;
+  return {impl_->Left, impl_->Top, impl_->Left + width, impl_->Top + height};
+}
+
+void TLabel::Repaint() {
+  if (!impl_->Dirty()) return;
+  impl_->Painted = true;
+  impl_->PaintedCaption = impl_->Caption;
+  impl_->PaintedColor = impl_->Color;
+  Log(sim::LogKind::LabelRepaint, Name(), impl_->Caption);
+}
+
+// ---------------------------------------------------------------- memo
+
+TMemo::TMemo(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
+TMemo::~TMemo() = default;
+
+void TMemo::Append(std::string_view line) {
+  impl_->Lines.emplace_back(line);
+  Log(sim::LogKind::MemoAppend, Name(), impl_->Lines.back());
+}
+
+void TMemo::Clear() {
+  impl_->Lines.clear();
+  Log(sim::LogKind::MemoClear, Name());
+}
+
+std::size_t TMemo::LineCount() const { return impl_->Lines.size(); }
+
+std::string TMemo::Line(std::size_t index) const {
+  return index < impl_->Lines.size() ? impl_->Lines[index] : std::string();
+}
+
+// ---------------------------------------------------------------- button
+
+TButton::TButton(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  impl_->Caption = spec.Caption;
+}
+TButton::~TButton() = default;
+
+const std::string& TButton::Caption() const { return impl_->Caption; }
+
+void TButton::Click() {
+  if (OnClick) OnClick();
+}
+
+// ---------------------------------------------------------------- timer
+
+TTimer::TTimer(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  impl_->Self = this;
+  impl_->Interval = spec.Interval;
+  impl_->Enabled = true;
+  impl_->NextDue = W().Now() + static_cast<std::uint64_t>(std::max(spec.Interval, 0));
+  S().timers.push_back(impl_.get());
+}
+
+TTimer::~TTimer() { std::erase(S().timers, impl_.get()); }
+
+int TTimer::Interval() const { return impl_->Interval; }
+
+bool TTimer::Enabled() const { return impl_->Enabled; }
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled == impl_->Enabled) return;
+  impl_->Enabled = enabled;
+  // Switching it on starts a new count, as setting a system timer does.
+  if (enabled) impl_->NextDue = W().Now() + static_cast<std::uint64_t>(std::max(impl_->Interval, 0));
+}
+
+// ---------------------------------------------------------------- images
+
+TIcon::TIcon() = default;
+TIcon::~TIcon() = default;  // the sim's cursors belong to the world
+
+TBitmap::TBitmap() : impl_(std::make_unique<Impl>()) {}
+
+TBitmap::~TBitmap() {
+  if (impl_->Dc == 0) return;
+  auto& dcs = S().bitmapDcs;
+  if (auto it = dcs.find(impl_->Dc); it != dcs.end() && it->second == impl_.get()) dcs.erase(it);
+}
+
+void TBitmap::Resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  impl_->Width = width;
+  impl_->Height = height;
+  impl_->Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  width_ = width;
+  height_ = height;
+  bits_ = impl_->Pixels.empty() ? nullptr : impl_->Pixels.data();
+}
+
+Handle TBitmap::DC() {
+  auto& dcs = S().bitmapDcs;
+  if (impl_->Dc == 0 || dcs.count(impl_->Dc) == 0) {
+    impl_->Dc = S().NewHandle();
+    dcs.emplace(impl_->Dc, impl_.get());
+  }
+  return impl_->Dc;
+}
+
+void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
+  const sim::CursorImage* image = W().FindCursor(icon.GetHandle());
+  if (image == nullptr || image->Color.empty()) return;  // masks only: nothing to draw
+  for (int j = 0; j < image->Height; ++j) {
+    for (int i = 0; i < image->Width; ++i) {
+      const int tx = x + i;
+      const int ty = y + j;
+      if (tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
+      const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(image->Width) +
+                            static_cast<std::size_t>(i);
+      if (k < image->Mask.size() && image->Mask[k]) continue;
+      if (k >= image->Color.size()) continue;
+      const std::uint32_t src = image->Color[k];
+      std::uint32_t& dst =
+          impl_->Pixels[static_cast<std::size_t>(ty) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(tx)];
+      if (!image->HasAlpha) {
+        dst = src;
+        continue;
+      }
+      const std::uint32_t a = src >> 24;
+      std::uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t s = (src >> shift) & 0xFFu;
+        const std::uint32_t d = (dst >> shift) & 0xFFu;
+        out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+      }
+      dst = out;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- form
+
+TForm::TForm(const TFormSpec& spec) : spec_(spec), caption_(spec.Caption), impl_(std::make_unique<Impl>()) {
+  S().formOrder.push_back(this);
+}
+
+TForm::~TForm() {
+  components_.clear();  // timers and labels unregister while the form is whole
+  std::erase(S().formOrder, this);
+  if (impl_->Window != 0) {
+    S().forms.erase(impl_->Window);
+    W().CloseWindow(impl_->Window);
+  }
+}
+
+Handle TForm::WindowHandle() const {
+  if (impl_->Window == 0) {
+    const int left = spec_.Left;
+    const int top = spec_.Top;
+    const TRect outer{left, top, left + spec_.ClientWidth + 2 * sim::kFrameBorder,
+                      top + spec_.ClientHeight + sim::kFrameTitle + sim::kFrameBorder};
+    impl_->Window = W().AddWindow(caption_, outer, nullptr, sim::kGuiThread);
+    W().FindWindow(impl_->Window)->Visible = false;
+    S().forms[impl_->Window] = const_cast<TForm*>(this);
+  }
+  return impl_->Window;
+}
+
+void TForm::Show() {
+  sim::Window* w = W().FindWindow(WindowHandle());
+  if (w == nullptr) return;
+  if (w->Visible) {
+    S().Raise(w->Id);
+    return;
+  }
+  w->Visible = true;
+  W().SetForeground(w->Id);  // a window shown is activated and brought to the top
+  Repaint();
+}
+
+void TForm::Hide() {
+  sim::Window* w = W().FindWindow(impl_->Window);
+  if (w == nullptr || !w->Visible) return;
+  w->Visible = false;
+  if (S().foreground == w->Id) S().foreground = 0;
+}
+
+bool TForm::Visible() const { return WindowVisible(impl_->Window); }
+
+void TForm::Close() { CloseForm(*this); }
+
+void TForm::Repaint() {
+  Log(sim::LogKind::FormRepaint, caption_, {}, impl_->Window);
+  for (TLabel* label : impl_->Labels) {
+    TLabel::Impl& l = label->impl();
+    l.Painted = true;
+    l.PaintedCaption = l.Caption;
+    l.PaintedColor = l.Color;
+  }
+}
+
+void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
+  sim::DrawnBitmap copy;
+  copy.Width = bitmap.Width();
+  copy.Height = bitmap.Height();
+  if (bitmap.Bits() != nullptr) {
+    copy.Pixels.assign(bitmap.Bits(),
+                       bitmap.Bits() + static_cast<std::size_t>(copy.Width) * static_cast<std::size_t>(copy.Height));
+  }
+  sim::LogEntry e;
+  e.Kind = sim::LogKind::FormDraw;
+  e.Name = caption_;
+  e.X = x;
+  e.Y = y;
+  e.X2 = copy.Width;
+  e.Y2 = copy.Height;
+  e.A = sim::Checksum(copy.Pixels);
+  e.Window = impl_->Window;
+  W().Record(std::move(e));
+  S().drawn[{caption_, x, y}] = std::move(copy);
+}
+
+// ---------------------------------------------------------------- application
+
+TApplication::TApplication() { Application = this; }
+
+TApplication::~TApplication() {
+  while (!forms_.empty()) forms_.pop_back();  // the last created goes first
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::Terminate() { terminated_ = true; }
+
+void TApplication::HandleMessage() {
+  S().idleForever = false;
+  // Everything already waiting: posted messages, then paints, then one tick
+  // per due timer, as the system hands them out.
+  while (!S().queue.empty()) {
+    const sim::PostedMessage posted = S().queue.front();
+    S().queue.pop_front();
+    DispatchPosted(posted);
+  }
+  PaintChangedLabels();
+  if (!terminated_) {
+    const std::vector<TTimer::Impl*> timers = S().timers;
+    for (TTimer::Impl* timer : timers) {
+      if (terminated_) break;
+      if (!TimerAlive(timer) || !S().TimerDue(*timer)) continue;
+      // The tick is taken off the queue before it runs; the next one falls
+      // on the timer's own beat, after now.
+      const std::uint64_t interval = static_cast<std::uint64_t>(timer->Interval);
+      const std::uint64_t now = W().Now();
+      timer->NextDue += (now - timer->NextDue) / interval * interval + interval;
+      if (timer->Self->OnTimer) timer->Self->OnTimer();
+    }
+    PaintChangedLabels();
+  }
+  if (terminated_) return;
+  // Then wait for the next message to arrive, and leave it queued.
+  while (!S().MessageWaiting()) {
+    std::optional<std::uint64_t> next;
+    for (const TTimer::Impl* timer : S().timers) {
+      if (timer->Ticking()) next = std::min(next.value_or(timer->NextDue), timer->NextDue);
+    }
+    if (!S().events.empty()) next = std::min(next.value_or(S().events.begin()->first), S().events.begin()->first);
+    if (!next) {
+      S().idleForever = true;
+      return;
+    }
+    const std::uint64_t now = W().Now();
+    W().Advance(*next > now ? *next - now : 0);
+  }
+}
+
+void TApplication::Run() {
+  if (TForm* main = MainForm()) main->Show();
+  while (!terminated_ && W().Now() <= W().RunLimitMs) {
+    HandleMessage();
+    if (S().idleForever) break;
+  }
+}
+
+TPoint TMouse::CursorPos() const {
+  if (W().PointerUnreadable) return {};
+  return W().Pointer();
+}
