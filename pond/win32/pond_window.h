@@ -1,0 +1,43 @@
+// The practice pond as a real window: class "TolvankPond", titled
+// "World of Warcraft", painting the pond model at about 30 frames per second
+// and showing the bobber cursor over the bobber. It runs either on a thread
+// of its own (for test harnesses in the same process) or as the main thread
+// of pond.exe. The statistics may be read from any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "desktop/types.h"
+#include "pond/pond_model.h"
+
+namespace pond {
+
+class PondWindow {
+ public:
+  // `outer`: the window's outer rectangle.
+  explicit PondWindow(const PondOptions& options, TRect outer = {0, 0, 1024, 768});
+  ~PondWindow();  // stops the pond's thread if it still runs
+  PondWindow(const PondWindow&) = delete;
+  PondWindow& operator=(const PondWindow&) = delete;
+
+  // A pond on a new thread, returned once its window exists; null on failure.
+  static std::unique_ptr<PondWindow> Start(const PondOptions& options, TRect outer = {0, 0, 1024, 768});
+  // Closes the window (if still open) and waits for the pond's thread to end.
+  void Stop();
+  // Runs the pond on the calling thread until its window closes.
+  int Run();
+
+  Handle Window() const;          // the HWND, 0 before the window exists
+  std::uint32_t ThreadId() const;  // the thread that owns the window
+  PondStats Stats() const;
+  std::string StatsJson() const;
+  PondState State() const;
+  TRect BobberOnScreen() const;  // Right/Bottom exclusive; empty while no bobber
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pond
