@@ -93,7 +93,13 @@ struct TLabel::Impl {
       ::GetTextMetricsW(dc, &tm);
       size.cy = tm.tmHeight;
     } else {
-      ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      // Measured as the control draws it, with room for a last glyph that
+      // reaches a pixel or two past its advance (a final "w" was cut off).
+      RECT r{0, 0, 0, 0};
+      ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+      size.cx = r.right + 2;
+      size.cy = r.bottom;
     }
     ::SelectObject(dc, old);
     ::ReleaseDC(hwnd, dc);
