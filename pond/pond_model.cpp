@@ -31,7 +31,8 @@ std::uint32_t Hash(std::uint32_t v) {
 }
 
 void Put(std::uint32_t* pixels, int width, int height, int stride, int x, int y, std::uint32_t c) {
-  if (x >= 0 && y >= 0 && x < width && y < height) pixels[std::size_t(y) * std::size_t(stride) + std::size_t(x)] = c;
+  if (x >= 0 && y >= 0 && x < width && y < height)
+    pixels[std::size_t(y) * std::size_t(stride) + std::size_t(x)] = c;
 }
 
 // The float in its own frame (u across, v down, W x H); 0 where it is not.
@@ -60,7 +61,8 @@ std::uint32_t FloatColor(int u, int v, int W, int H) {
 TRect CentralZoneOf(const TRect& outer) {
   const std::int64_t l = outer.Left, t = outer.Top, w = std::int64_t(outer.Right) - l,
                      h = std::int64_t(outer.Bottom) - t;
-  return {std::int32_t(l + w / 4), std::int32_t(t + h / 5), std::int32_t(l + 3 * w / 4), std::int32_t(t + 2 * h / 5)};
+  return {std::int32_t(l + w / 4), std::int32_t(t + h / 5), std::int32_t(l + 3 * w / 4),
+          std::int32_t(t + 2 * h / 5)};
 }
 
 // ---------------------------------------------------------------- statistics
@@ -68,17 +70,19 @@ TRect CentralZoneOf(const TRect& outer) {
 std::string StatsToJson(const PondStats& s) {
   std::ostringstream out;
   out << "{\"casts\":" << s.casts << ",\"bobbersShown\":" << s.bobbersShown << ",\"bites\":" << s.bites
-      << ",\"catches\":" << s.catches << ",\"earlyHooks\":" << s.earlyHooks << ",\"missedBites\":" << s.missedBites
-      << ",\"castTimeouts\":" << s.castTimeouts << ",\"clicksOffBobber\":" << s.clicksOffBobber
-      << ",\"clicksWithoutShift\":" << s.clicksWithoutShift << ",\"keysReceived\":" << s.keysReceived
-      << ",\"clicksReceived\":" << s.clicksReceived << ",\"biteToClickMs\":[";
+      << ",\"catches\":" << s.catches << ",\"earlyHooks\":" << s.earlyHooks
+      << ",\"missedBites\":" << s.missedBites << ",\"castTimeouts\":" << s.castTimeouts
+      << ",\"clicksOffBobber\":" << s.clicksOffBobber << ",\"clicksWithoutShift\":" << s.clicksWithoutShift
+      << ",\"keysReceived\":" << s.keysReceived << ",\"clicksReceived\":" << s.clicksReceived
+      << ",\"biteToClickMs\":[";
   for (std::size_t i = 0; i < s.biteToClickMs.size(); ++i) out << (i ? "," : "") << s.biteToClickMs[i];
   out << "],\"inputs\":[";
   static const char* const kKinds[] = {"keyDown", "keyUp", "buttonDown", "buttonUp"};
   for (std::size_t i = 0; i < s.inputs.size(); ++i) {
     const InputEvent& e = s.inputs[i];
-    out << (i ? "," : "") << "{\"time\":" << e.Time << ",\"kind\":\"" << kKinds[int(e.Kind)] << "\",\"code\":" << e.Code
-        << ",\"x\":" << e.X << ",\"y\":" << e.Y << ",\"shift\":" << (e.Shift ? "true" : "false") << "}";
+    out << (i ? "," : "") << "{\"time\":" << e.Time << ",\"kind\":\"" << kKinds[int(e.Kind)]
+        << "\",\"code\":" << e.Code << ",\"x\":" << e.X << ",\"y\":" << e.Y
+        << ",\"shift\":" << (e.Shift ? "true" : "false") << "}";
   }
   out << "]}";
   return out.str();
@@ -119,8 +123,8 @@ const CursorPixels& BobberCursorImage() {
       for (int x = 0; x < 32; ++x) {
         const double d = distance(x + 0.5, y + 0.5);
         const double shadow = distance(x + 0.5 - 2, y + 0.5 - 2);
-        const double core = std::clamp(2.0 - d, 0.0, 1.0);             // metal, 1.5 px half width
-        const double rim = std::clamp(3.0 - d, 0.0, 1.0) - core;      // dark outline
+        const double core = std::clamp(2.0 - d, 0.0, 1.0);               // metal, 1.5 px half width
+        const double rim = std::clamp(3.0 - d, 0.0, 1.0) - core;         // dark outline
         const double shade = std::clamp(3.0 - shadow, 0.0, 1.0) * 0.35;  // shadow
         double a = core + rim;
         double r = 196 * core + 24 * rim, g = 204 * core + 24 * rim, b = 222 * core + 30 * rim;
@@ -185,9 +189,10 @@ void PondModel::Update(std::uint64_t now) {
     const std::uint64_t due = NextEventTime();
     if (due > now) break;
     const std::uint64_t timeout = castStart_ + std::uint64_t(options_.CastTimeoutMs);
-    const bool stageDue = (state_ == PondState::Casting && castStart_ + std::uint64_t(options_.CastDelayMs) <= timeout) ||
-                          (state_ == PondState::Waiting && biteAt_ <= timeout) ||
-                          (state_ == PondState::Biting && biteAt_ + std::uint64_t(options_.BiteWindowMs) <= timeout);
+    const bool stageDue =
+        (state_ == PondState::Casting && castStart_ + std::uint64_t(options_.CastDelayMs) <= timeout) ||
+        (state_ == PondState::Waiting && biteAt_ <= timeout) ||
+        (state_ == PondState::Biting && biteAt_ + std::uint64_t(options_.BiteWindowMs) <= timeout);
     if (!stageDue) {
       ++stats_.castTimeouts;
       EndCast();
@@ -247,7 +252,9 @@ bool PondModel::OnBobber(int x, int y) const {
   return BobberShown() && x >= bobber_.Left && x < bobber_.Right && y >= bobber_.Top && y < bobber_.Bottom;
 }
 
-CursorKind PondModel::CursorAt(int x, int y) const { return OnBobber(x, y) ? CursorKind::Bobber : CursorKind::Ordinary; }
+CursorKind PondModel::CursorAt(int x, int y) const {
+  return OnBobber(x, y) ? CursorKind::Bobber : CursorKind::Ordinary;
+}
 
 void PondModel::KeyDown(std::uint8_t vk, std::uint64_t now) {
   Update(now);
@@ -319,7 +326,7 @@ void PondModel::Render(std::uint32_t* pixels, int width, int height, int stride,
   for (int y = 0; y < height; ++y) {
     const int band = std::min(kWaterBands - 1, y * kWaterBands / height);
     const int sway = int(std::lround(3 * std::sin(y * 0.11 + t * 0.0013)));
-    const long long shift = (long long)(y) * 5 + (long long)(now * 13 / 1000) + sway;
+    const long long shift = (long long)(y)*5 + (long long)(now * 13 / 1000) + sway;
     const int offset = int(((shift % kWavePeriod) + kWavePeriod) % kWavePeriod);
     std::memcpy(pixels + std::size_t(y) * std::size_t(stride), waterBands_[std::size_t(band)].data() + offset,
                 std::size_t(width) * sizeof(std::uint32_t));

@@ -21,11 +21,11 @@ struct PondOptions {
   std::uint32_t Seed = 1;
   int BobberWidth = 48;
   int BobberHeight = 40;
-  int CastDelayMs = 1000;        // cast key to bobber shown
-  int BiteDelayMinMs = 7000;     // bobber shown to bite, drawn per cast
+  int CastDelayMs = 1000;     // cast key to bobber shown
+  int BiteDelayMinMs = 7000;  // bobber shown to bite, drawn per cast
   int BiteDelayMaxMs = 10000;
-  int BiteWindowMs = 5000;       // how long the fish stays on
-  int CastTimeoutMs = 25000;     // a cast ends on its own after this
+  int BiteWindowMs = 5000;    // how long the fish stays on
+  int CastTimeoutMs = 25000;  // a cast ends on its own after this
 };
 
 enum class PondState { Idle, Casting, Waiting, Biting };
@@ -36,8 +36,8 @@ enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 struct InputEvent {
   std::uint64_t Time = 0;
   InputKind Kind = InputKind::KeyDown;
-  int Code = 0;   // virtual key, or MouseButton
-  int X = 0;      // client position of a button event
+  int Code = 0;  // virtual key, or MouseButton
+  int X = 0;     // client position of a button event
   int Y = 0;
   bool Shift = false;  // shift held, for button events
 };

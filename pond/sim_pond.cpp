@@ -15,15 +15,27 @@ constexpr struct {
   MouseButton Button;
   bool Down;
 } kButtonFlags[] = {
-    {0x0002, MouseButton::Left, true},    {0x0004, MouseButton::Left, false},
-    {0x0008, MouseButton::Right, true},   {0x0010, MouseButton::Right, false},
-    {0x0020, MouseButton::Middle, true},  {0x0040, MouseButton::Middle, false},
+    {0x0002, MouseButton::Left, true},   {0x0004, MouseButton::Left, false},
+    {0x0008, MouseButton::Right, true},  {0x0010, MouseButton::Right, false},
+    {0x0020, MouseButton::Middle, true}, {0x0040, MouseButton::Middle, false},
 };
+
+// Row by row: the frame is painted on every repaint and must stay cheap.
+void FillRect(sim::Screen& screen, const TRect& r, std::uint32_t pixel) {
+  const int left = std::max(r.Left, screen.OriginX), right = std::min(r.Right, screen.OriginX + screen.Width);
+  const int top = std::max(r.Top, screen.OriginY),
+            bottom = std::min(r.Bottom, screen.OriginY + screen.Height);
+  for (int y = top; y < bottom && left < right; ++y) {
+    auto row = screen.Pixels.begin() + std::ptrdiff_t(y - screen.OriginY) * screen.Width;
+    std::fill(row + (left - screen.OriginX), row + (right - screen.OriginX), pixel);
+  }
+}
 
 }  // namespace
 
 TRect ClientRectOf(const TRect& outer) {
-  return {outer.Left + kFrameSide, outer.Top + kFrameTop, outer.Right - kFrameSide, outer.Bottom - kFrameBottom};
+  return {outer.Left + kFrameSide, outer.Top + kFrameTop, outer.Right - kFrameSide,
+          outer.Bottom - kFrameBottom};
 }
 
 SimPond::SimPond(const PondOptions& options) : model_(options) {}
@@ -37,9 +49,9 @@ void SimPond::RefreshGeometry() {
   if (const sim::Window* w = sim::World::Get().FindWindow(window_)) outer_ = w->Rect;
   const TRect client = ClientRectOf(outer_);
   const TRect zone = CentralZoneOf(outer_);
-  model_.SetGeometry(std::max(0, client.Right - client.Left), std::max(0, client.Bottom - client.Top),
-                     {zone.Left - client.Left, zone.Top - client.Top, zone.Right - client.Left,
-                      zone.Bottom - client.Top});
+  model_.SetGeometry(
+      std::max(0, client.Right - client.Left), std::max(0, client.Bottom - client.Top),
+      {zone.Left - client.Left, zone.Top - client.Top, zone.Right - client.Left, zone.Bottom - client.Top});
 }
 
 TPoint SimPond::ToClient(TPoint p) const {
@@ -78,6 +90,7 @@ bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t 
   const bool due = !painted_ || now >= lastPaint_ + kFrameMs || model_.Version() != paintedVersion_ ||
                    !(windowRect == paintedRect_);
   if (!due) return false;
+  const bool moved = !painted_ || !(windowRect == paintedRect_);
   if (!(windowRect == outer_)) {
     outer_ = windowRect;
     RefreshGeometry();
@@ -87,17 +100,26 @@ bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t 
   paintedVersion_ = model_.Version();
   paintedRect_ = windowRect;
 
-  // Frame: title bar and borders.
-  screen.Fill({windowRect.Left, windowRect.Top, windowRect.Right, windowRect.Top + kFrameTop}, kTitleBar);
-  screen.Fill({windowRect.Left, windowRect.Top + kFrameTop, windowRect.Left + kFrameSide, windowRect.Bottom}, kBorder);
-  screen.Fill({windowRect.Right - kFrameSide, windowRect.Top + kFrameTop, windowRect.Right, windowRect.Bottom}, kBorder);
-  screen.Fill({windowRect.Left, windowRect.Bottom - kFrameBottom, windowRect.Right, windowRect.Bottom}, kBorder);
+  // The frame never changes: painted when the window shows or moves.
+  if (moved) {
+    FillRect(screen, {windowRect.Left, windowRect.Top, windowRect.Right, windowRect.Top + kFrameTop},
+             kTitleBar);
+    FillRect(screen,
+             {windowRect.Left, windowRect.Top + kFrameTop, windowRect.Left + kFrameSide, windowRect.Bottom},
+             kBorder);
+    FillRect(screen,
+             {windowRect.Right - kFrameSide, windowRect.Top + kFrameTop, windowRect.Right, windowRect.Bottom},
+             kBorder);
+    FillRect(screen, {windowRect.Left, windowRect.Bottom - kFrameBottom, windowRect.Right, windowRect.Bottom},
+             kBorder);
+  }
 
   const TRect client = ClientRectOf(windowRect);
   const int width = client.Right - client.Left, height = client.Bottom - client.Top;
   if (width <= 0 || height <= 0) return true;
   const bool inside = client.Left >= screen.OriginX && client.Top >= screen.OriginY &&
-                      client.Right <= screen.OriginX + screen.Width && client.Bottom <= screen.OriginY + screen.Height;
+                      client.Right <= screen.OriginX + screen.Width &&
+                      client.Bottom <= screen.OriginY + screen.Height;
   if (inside) {
     // Straight into the screen's pixels.
     std::uint32_t* first = screen.Pixels.data() +
@@ -111,7 +133,8 @@ bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t 
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       if (screen.Contains(client.Left + x, client.Top + y))
-        screen.Set(client.Left + x, client.Top + y, buffer_[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+        screen.Set(client.Left + x, client.Top + y,
+                   buffer_[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
   return true;
 }
 

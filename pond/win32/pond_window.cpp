@@ -34,7 +34,8 @@ HCURSOR MakeBobberCursor() {
   std::string mask(std::size_t(rowBytes) * std::size_t(c.Height), '\0');
   for (int y = 0; y < c.Height; ++y)
     for (int x = 0; x < c.Width; ++x)
-      if (c.Mask[std::size_t(y * c.Width + x)]) mask[std::size_t(y * rowBytes + x / 8)] |= char(0x80 >> (x % 8));
+      if (c.Mask[std::size_t(y * c.Width + x)])
+        mask[std::size_t(y * rowBytes + x / 8)] |= char(0x80 >> (x % 8));
   HBITMAP monochrome = CreateBitmap(c.Width, c.Height, 1, 1, mask.data());
   ICONINFO info{};
   info.fIcon = FALSE;
@@ -63,13 +64,14 @@ class Lock {
 
 struct PondWindow::Impl {
   Impl(const PondOptions& options, const TRect& outer)
-      : model(options), left(outer.Left), top(outer.Top), outerWidth(outer.Right - outer.Left),
+      : model(options),
+        left(outer.Left),
+        top(outer.Top),
+        outerWidth(outer.Right - outer.Left),
         outerHeight(outer.Bottom - outer.Top) {
     InitializeCriticalSection(&cs);
   }
-  ~Impl() {
-    DeleteCriticalSection(&cs);
-  }
+  ~Impl() { DeleteCriticalSection(&cs); }
 
   PondModel model;  // guarded by cs
   mutable CRITICAL_SECTION cs;
@@ -116,8 +118,8 @@ bool PondWindow::Impl::CreateTheWindow() {
   threadId = GetCurrentThreadId();
   arrow = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   bobberCursor = MakeBobberCursor();
-  hwnd = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, left, top, outerWidth, outerHeight,
-                         nullptr, nullptr, instance, this);
+  hwnd = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, left, top, outerWidth,
+                         outerHeight, nullptr, nullptr, instance, this);
   return hwnd != nullptr;
 }
 
@@ -166,8 +168,9 @@ void PondWindow::Impl::Geometry() {
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
   const TRect zone = CentralZoneOf({outer.left, outer.top, outer.right, outer.bottom});
-  model.SetGeometry(client.right, client.bottom,
-                    {zone.Left - origin.x, zone.Top - origin.y, zone.Right - origin.x, zone.Bottom - origin.y});
+  model.SetGeometry(
+      client.right, client.bottom,
+      {zone.Left - origin.x, zone.Top - origin.y, zone.Right - origin.x, zone.Bottom - origin.y});
 }
 
 void PondWindow::Impl::Frame() {
@@ -263,7 +266,7 @@ LRESULT PondWindow::Impl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MBUTTONUP: {
       const MouseButton button = (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)   ? MouseButton::Left
                                  : (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP) ? MouseButton::Right
-                                                                                 : MouseButton::Middle;
+                                                                                  : MouseButton::Middle;
       const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
       Lock lock(cs);
       if (down)
@@ -303,7 +306,8 @@ DWORD WINAPI PondWindow::Impl::ThreadMain(LPVOID param) {
   return 0;
 }
 
-PondWindow::PondWindow(const PondOptions& options, TRect outer) : impl_(std::make_unique<Impl>(options, outer)) {}
+PondWindow::PondWindow(const PondOptions& options, TRect outer)
+    : impl_(std::make_unique<Impl>(options, outer)) {}
 
 PondWindow::~PondWindow() {
   Stop();

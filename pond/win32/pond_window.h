@@ -28,7 +28,7 @@ class PondWindow {
   // Runs the pond on the calling thread until its window closes.
   int Run();
 
-  Handle Window() const;          // the HWND, 0 before the window exists
+  Handle Window() const;           // the HWND, 0 before the window exists
   std::uint32_t ThreadId() const;  // the thread that owns the window
   PondStats Stats() const;
   std::string StatsJson() const;

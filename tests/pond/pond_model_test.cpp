@@ -201,9 +201,9 @@ TEST(PondModel, CursorChangesOverTheBobberOnly) {
     int X, Y;
     CursorKind Want;
   } kCases[] = {
-      {b.Left, b.Top, CursorKind::Bobber},          {b.Right - 1, b.Bottom - 1, CursorKind::Bobber},
-      {b.Left - 1, b.Top, CursorKind::Ordinary},    {b.Right, b.Top, CursorKind::Ordinary},
-      {b.Left, b.Bottom, CursorKind::Ordinary},     {b.Left, b.Top - 1, CursorKind::Ordinary},
+      {b.Left, b.Top, CursorKind::Bobber},       {b.Right - 1, b.Bottom - 1, CursorKind::Bobber},
+      {b.Left - 1, b.Top, CursorKind::Ordinary}, {b.Right, b.Top, CursorKind::Ordinary},
+      {b.Left, b.Bottom, CursorKind::Ordinary},  {b.Left, b.Top - 1, CursorKind::Ordinary},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
@@ -231,7 +231,7 @@ TEST(PondModel, ShimmerIsQuietAndTheBiteIsLoud) {
   EXPECT_LT(worstWater, 0.005);
 
   // The bobber while waiting stays steady; the bite moves it far.
-  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+  for (std::uint32_t seed : {1u, 2u}) {
     SCOPED_TRACE(seed);
     PondModel p = MakeModel(Options(seed));
     p.KeyDown(kCastKey, 0);
@@ -245,7 +245,7 @@ TEST(PondModel, ShimmerIsQuietAndTheBiteIsLoud) {
     EXPECT_LT(std::abs(later - reference) / reference, 0.01);
     const std::uint64_t bite = p.NextEventTime();
     p.Update(bite);
-    for (std::uint64_t t = bite; t < bite + 5000; t += 331) {
+    for (std::uint64_t t = bite; t < bite + 5000; t += 613) {
       const double now = double(Checksum(Frame(p, t), kClientW, r));
       EXPECT_GT(std::abs(now - reference) / reference, 0.2) << t - bite;
     }

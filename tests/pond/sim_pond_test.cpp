@@ -80,7 +80,9 @@ TEST_F(SimPondTest, CursorOverTheBobberThroughTheAttachedThread) {
     desktop::SetCursorPos(c.At.X, c.At.Y);
     const Handle cursor = desktop::GetCursor();
     EXPECT_EQ(cursor != arrow, c.Bobber);
-    if (c.Bobber) EXPECT_TRUE(sim::World::Get().FindCursor(cursor)->HasAlpha);
+    if (c.Bobber) {
+      EXPECT_TRUE(sim::World::Get().FindCursor(cursor)->HasAlpha);
+    }
   }
 }
 
