@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "desktop/forms.h"
+#include "desktop/win32/show_now.h"
 
 namespace {
 
@@ -300,6 +301,7 @@ void TLabel::Repaint() {
   i.painted = i.rect;
   ::RedrawWindow(::GetParent(i.hwnd), &area, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  desktop::win32::ShowNow();
 }
 
 // ---------------------------------------------------------------- memo
@@ -473,6 +475,7 @@ void TForm::Close() { ::SendMessageW(Wnd(WindowHandle()), WM_CLOSE, 0, 0); }
 
 void TForm::Repaint() {
   ::RedrawWindow(Wnd(WindowHandle()), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  desktop::win32::ShowNow();
 }
 
 void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
@@ -483,6 +486,7 @@ void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
   HDC source = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(const_cast<TBitmap&>(bitmap).DC()));
   ::BitBlt(dc, x, y, bitmap.Width(), bitmap.Height(), source, 0, 0, SRCCOPY);
   ::ReleaseDC(hwnd, dc);
+  desktop::win32::ShowNow();
 }
 
 // ---------------------------------------------------------------- application

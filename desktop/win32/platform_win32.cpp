@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "desktop/platform.h"
+#include "desktop/win32/show_now.h"
 
 namespace desktop {
 
@@ -65,7 +66,11 @@ void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy, std::uin
 }
 
 Handle GetDC(Handle window) { return H(::GetDC(Wnd(window))); }
-int ReleaseDC(Handle window, Handle dc) { return ::ReleaseDC(Wnd(window), Dc(dc)); }
+int ReleaseDC(Handle window, Handle dc) {
+  const int released = ::ReleaseDC(Wnd(window), Dc(dc));
+  if (window == 0) win32::ShowNow();  // what was drawn on the screen shows now
+  return released;
+}
 Handle CreatePen(int style, int width, TColor color) {
   return H(::CreatePen(style, width, static_cast<COLORREF>(color)));
 }

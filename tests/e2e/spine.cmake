@@ -9,3 +9,10 @@ add_test(NAME spine_program
   COMMAND ${BASH_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/spine_program.sh
     $<TARGET_FILE:tolvank> $<TARGET_FILE:spine_probe> $<TARGET_FILE:spine_fakegame>)
 set_tests_properties(spine_program PROPERTIES TIMEOUT 400 RESOURCE_LOCK wine_desktop)
+
+add_executable(spine_toolkit spine_toolkit.cpp)
+target_link_libraries(spine_toolkit PRIVATE desktop)
+tolvank_warnings(spine_toolkit)
+add_test(NAME spine_toolkit
+  COMMAND ${BASH_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/spine_toolkit.sh $<TARGET_FILE:spine_toolkit>)
+set_tests_properties(spine_toolkit PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop)
