@@ -100,7 +100,7 @@ struct PondWindow::Impl {
   void FreeBuffer();
   void SetCursorFor(POINT client);
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
   static DWORD WINAPI ThreadMain(LPVOID self);
 };
 
@@ -210,10 +210,10 @@ LRESULT CALLBACK PondWindow::Impl::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return self ? self->Handle(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  return self ? self->OnMessage(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT PondWindow::Impl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   const POINT at{short(LOWORD(lp)), short(HIWORD(lp))};
   switch (msg) {
     case WM_CREATE:
