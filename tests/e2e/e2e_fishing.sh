@@ -31,12 +31,12 @@ g = r["gui"]
 print("GUI objects per cast (" + r["gui_measure"] + "):", [(s["gdi"], s["user"]) for s in g])
 expect(len(g) >= 10, f"GUI objects sampled at each cast ({len(g)})")
 if len(g) >= 6:
-    # The pond animates on its own thread, so one sample may catch it
-    # mid-paint: compare the lowest of the first three casts with the lowest
-    # of the last three.
+    # The pond animates on its own thread and may still hold a paint object
+    # or two: compare the lowest of the first three casts with the lowest of
+    # the last three. One object lost per cycle would show as seven.
     first = (min(s["gdi"] for s in g[:3]), min(s["user"] for s in g[:3]))
     last = (min(s["gdi"] for s in g[-3:]), min(s["user"] for s in g[-3:]))
-    expect(last[0] <= first[0] + 1, f"GDI objects do not grow ({first[0]} -> {last[0]})")
+    expect(last[0] <= first[0] + 2, f"GDI objects do not grow ({first[0]} -> {last[0]})")
     expect(last[1] <= first[1], f"cursor/icon objects do not grow ({first[1]} -> {last[1]})")
 PY
 CHECKS=$?

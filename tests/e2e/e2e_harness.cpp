@@ -171,7 +171,7 @@ struct GuiSample {
 };
 const char* g_guiMeasure = "GetGuiResources";
 
-GuiSample SampleGui(int cast) {
+GuiSample SampleGuiOnce(int cast) {
   const HANDLE self = ::GetCurrentProcess();
   long gdi = static_cast<long>(::GetGuiResources(self, GR_GDIOBJECTS));
   long user = static_cast<long>(::GetGuiResources(self, GR_USEROBJECTS));
@@ -190,6 +190,20 @@ GuiSample SampleGui(int cast) {
     }
   }
   return {cast, gdi, user};
+}
+
+// The pond paints on its own thread and holds a few objects while it paints;
+// the lowest of a few samples leaves those out. The tool itself is asleep
+// right after its cast key, so its own count holds still meanwhile.
+GuiSample SampleGui(int cast) {
+  GuiSample low = SampleGuiOnce(cast);
+  for (int i = 0; i < 4; ++i) {
+    ::Sleep(25);
+    const GuiSample s = SampleGuiOnce(cast);
+    low.gdi = std::min(low.gdi, s.gdi);
+    low.user = std::min(low.user, s.user);
+  }
+  return low;
 }
 
 // ---------------------------------------------------------------- windows
@@ -327,6 +341,7 @@ struct Report {
   int toolInputsAfterPondClosed = -1;
   int pondInputsWhileOff = 0;
   bool pondClosed = false;
+  std::string statusAtPondClose;
   double onSeconds = 0;
   // Second copy of the program.
   bool secondStarted = false;
@@ -440,10 +455,11 @@ DWORD WINAPI ControllerThread(LPVOID) {
         if (game) ::PostMessageW(game, WM_CLOSE, 0, 0);
         pondClosedAt = Now();
         g_report.pondClosed = true;
+        g_report.statusAtPondClose = g_report.statusSeen.back();
       }
-      if (pondClosedAt) {
+      if (o.closePondAfter > 0) {
         // Go on until a later cycle has seen that the game is gone.
-        return Now() - pondClosedAt > 1000 &&
+        return pondClosedAt && Now() - pondClosedAt > 1000 &&
                g_report.statusSeen.back() == "pas de fenetre Wow Détectée";
       }
       return o.seconds == 0 && o.casts > 0 && castsSeen >= o.casts;
@@ -548,7 +564,8 @@ void PrintReport(const std::string& pondJson) {
                 r.pondClosed ? "true" : "false", r.onSeconds, r.secondStarted ? "true" : "false", r.secondExit);
   const std::string json = "{\"pond\":" + pondJson + ",\"trace\":" + JsonStrings(r.trace) +
                            ",\"labels\":" + r.labels + ",\"label14\":" + JsonString(r.label14) +
-                           ",\"status\":" + JsonString(r.status) + ",\"label14_seen\":" +
+                           ",\"status\":" + JsonString(r.status) +
+                           ",\"status_at_pond_close\":" + JsonString(r.statusAtPondClose) + ",\"label14_seen\":" +
                            JsonStrings(r.label14Seen) + ",\"status_seen\":" + JsonStrings(r.statusSeen) +
                            ",\"gui_measure\":" + JsonString(g_guiMeasure) + ",\"gui\":" + gui + "," + numbers +
                            ",\"second_label14\":" + JsonString(r.secondLabel14) +
