@@ -168,6 +168,21 @@ void TestMessages(HWND main) {
   MainForm->Label1->Repaint();
   MainForm->Repaint();
   CHECK(MainForm->messages.empty());
+  // Reported, not checked: what a repaint costs with and without a change.
+  LARGE_INTEGER f, t0, t1, t2;
+  ::QueryPerformanceFrequency(&f);
+  ::QueryPerformanceCounter(&t0);
+  for (int i = 0; i < 10000; ++i) MainForm->Label1->Repaint();
+  ::QueryPerformanceCounter(&t1);
+  for (int i = 0; i < 200; ++i) {
+    MainForm->Label1->SetCaption(std::to_string(100000 + i));
+    MainForm->Label1->Repaint();
+  }
+  ::QueryPerformanceCounter(&t2);
+  std::printf("label repaint: unchanged %.3f us, changed %.1f us\n",
+              1e6 * double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart) / 10000,
+              1e6 * double(t2.QuadPart - t1.QuadPart) / double(f.QuadPart) / 200);
+  CHECK(MainForm->messages.empty());
   CHECK(PumpUntil([] { return HasMessage(WM_USER + 5, 7); }));
 
   // Timer ticks come while messages are handled, and stop when disabled.
