@@ -1,0 +1,143 @@
+#include "app_fixture.h"
+
+TEST(BiteMathTest, AveragingAndThreshold) {
+  const struct {
+    const char* name;
+    std::int32_t count, reference, sample, average;
+  } kAverages[] = {
+      {"second sample", 1, 20000, 20400, 20200},
+      {"third sample truncates", 2, 20200, 19800, 20066},
+      {"first sample of 22000", 1, 20000, 22000, 21000},
+  };
+  for (const auto& c : kAverages) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MoyenneReference(c.count, c.reference, c.sample), c.average);
+  }
+  const struct {
+    std::int32_t sample, reference;
+    bool moved;
+  } kMoves[] = {
+      {21000, 20000, false}, {19000, 20000, false}, {21001, 20000, true}, {18999, 20000, true},
+      {22000, 21000, false},  // inside the averaging phase the reference already holds the sample
+      {22000, 20000, true},   // the same sample afterwards
+      {0, 0, false},
+  };
+  for (const auto& c : kMoves) {
+    SCOPED_TRACE(testing::Message() << c.sample << " against " << c.reference);
+    EXPECT_EQ(MouvementDetecte(c.sample, c.reference), c.moved);
+  }
+}
+
+class BiteWatchTest : public AppTest {
+ protected:
+  std::shared_ptr<scene::Etang> game;
+  void SetUpBobber(TRect zone, TRect window = {0, 0, 1024, 768}) {
+    game = AddGame(window);
+    game->Bobber = {zone.Left, zone.Top, zone.Right + 1, zone.Bottom + 1};
+    Start();
+    Form1->ZoneBouchon = zone;
+  }
+  std::size_t Captures(std::uint64_t from) const { return Entries(sim::LogKind::ScreenCapture, from).size(); }
+};
+
+TEST_F(BiteWatchTest, RectanglesUnderTenPixelsAreRefused) {
+  const struct {
+    const char* name;
+    TRect zone;
+    bool watched;
+  } kCases[] = {
+      {"width 9", {400, 200, 409, 230}, false},
+      {"width 10", {400, 200, 410, 230}, true},
+      {"height 9", {400, 200, 430, 209}, false},
+      {"height 10", {400, 200, 430, 210}, true},
+      {"height 0", {400, 200, 430, 200}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SetUpBobber(c.zone);
+    w.CaptureCostMs = 100;
+    const std::uint64_t from = w.Now();
+    Form1->AttendQueCaMorde();
+    EXPECT_EQ(Trace().back(), "AttendQueCaMorde");
+    EXPECT_EQ(Captures(from) > 0, c.watched);
+    EXPECT_EQ(Captions("Label11", from).size(), c.watched ? 1u : 0u);
+    if (c.watched) {
+      EXPECT_EQ(Form1->Label11->Caption(), "w = " + std::to_string(c.zone.Right - c.zone.Left) +
+                                                " h = " + std::to_string(c.zone.Bottom - c.zone.Top));
+    }
+    EXPECT_EQ(w.LiveObjects(), 0u);
+  }
+}
+
+TEST_F(BiteWatchTest, MovementInTheFirstPassEndsTheWaitAfterIt) {
+  SetUpBobber({400, 200, 430, 230});
+  w.CaptureCostMs = 10;
+  const std::uint64_t from = w.Now();
+  game->BiteAt = from + 5;
+  Form1->AttendQueCaMorde();
+  EXPECT_EQ(Captures(from), 2u);
+  EXPECT_EQ(w.Now() - from, 20u);
+}
+
+TEST_F(BiteWatchTest, NoMovementGivesUpAfter25Seconds) {
+  SetUpBobber({400, 200, 430, 230});
+  w.CaptureCostMs = 10;
+  const std::uint64_t from = w.Now();
+  Form1->AttendQueCaMorde();
+  EXPECT_GE(w.Now() - from, 25000u);
+  EXPECT_LE(w.Now() - from, 25010u + 25);  // 10 ms and 50 µs a capture
+  EXPECT_EQ(w.LiveObjects(), 0u);
+  const auto captures = Entries(sim::LogKind::ScreenCapture, from);
+  EXPECT_LT(captures.back().Time - captures.front().Time, 25000u + 10);
+}
+
+TEST_F(BiteWatchTest, FramesTheBobberOnTheScreenAndShowsEachCapture) {
+  SetUpBobber({400, 200, 430, 240});
+  w.CaptureCostMs = 10;
+  const std::uint64_t from = w.Now();
+  game->BiteAt = from + 1000;
+  Form1->AttendQueCaMorde();
+  const auto blits = Entries(sim::LogKind::ScreenBlit, from);
+  ASSERT_EQ(blits.size(), 1u);
+  EXPECT_EQ(blits[0].X, 400);
+  EXPECT_EQ(blits[0].Y, 200);
+  EXPECT_EQ(blits[0].X2, 30);
+  EXPECT_EQ(blits[0].Y2, 40);
+  const auto draws = Entries(sim::LogKind::FormDraw, from);
+  ASSERT_EQ(draws.size(), Captures(from) - 1);
+  EXPECT_EQ(draws[0].X, 120);
+  EXPECT_EQ(draws[0].Y, 240);
+  EXPECT_EQ(draws[0].X2, 30);
+  EXPECT_EQ(draws[0].Y2, 40);
+  EXPECT_EQ(Form1->Label7->Caption(), std::to_string(draws.back().A));
+}
+
+TEST_F(BiteWatchTest, FrameStaysOnTheScreenUntilTheGamePaintsAgain) {
+  SetUpBobber({400, 200, 430, 240});
+  w.CaptureCostMs = 1000;
+  Form1->AttendQueCaMorde();
+  sim::Screen& screen = w.GetScreen();
+  EXPECT_EQ(screen.At(400, 200) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(screen.At(429, 239) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(screen.At(401, 201) & 0xFFFFFFu, game->Float & 0xFFFFFFu);
+}
+
+TEST_F(BiteWatchTest, ShimmerIsNotABiteButADipIsSeenInThePassThatSeesIt) {
+  SetUpBobber({400, 200, 440, 240}, {350, 150, 500, 300});  // small window: cheap repaints
+  Form1->ZoneBouchon = {390, 190, 450, 250};  // water around the float
+  game->ShimmerPercent = 4;
+  w.CaptureCostMs = 5;
+  std::uint64_t from = w.Now();
+  Form1->AttendQueCaMorde();
+  EXPECT_GE(w.Now() - from, 25000u) << "shimmer taken for a bite";
+
+  from = w.Now();
+  game->BiteAt = from + 7000;
+  Form1->AttendQueCaMorde();
+  const auto captures = Entries(sim::LogKind::ScreenCapture, from);
+  ASSERT_GE(captures.size(), 2u);
+  EXPECT_GE(captures.back().Time, from + 7000);
+  EXPECT_LT(captures[captures.size() - 2].Time, from + 7000);
+}
