@@ -230,30 +230,33 @@ Handle TBitmap::DC() {
 void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
   const sim::CursorImage* image = W().FindCursor(icon.GetHandle());
   if (image == nullptr || image->Color.empty()) return;  // masks only: nothing to draw
-  for (int j = 0; j < image->Height; ++j) {
-    for (int i = 0; i < image->Width; ++i) {
-      const int tx = x + i;
-      const int ty = y + j;
-      if (tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
-      const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(image->Width) +
-                            static_cast<std::size_t>(i);
-      if (k < image->Mask.size() && image->Mask[k]) continue;
-      if (k >= image->Color.size()) continue;
+  // The part of the image that lands on the bitmap.
+  const int iFirst = std::max(0, -x);
+  const int jFirst = std::max(0, -y);
+  const int iEnd = std::min(image->Width, width_ - x);
+  const int jEnd = std::min(image->Height, height_ - y);
+  const bool masked = !image->Mask.empty();
+  for (int j = jFirst; j < jEnd; ++j) {
+    const std::size_t rowStart = static_cast<std::size_t>(j) * static_cast<std::size_t>(image->Width);
+    std::uint32_t* row = impl_->Pixels.data() + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(width_);
+    for (int i = iFirst; i < iEnd; ++i) {
+      const std::size_t k = rowStart + static_cast<std::size_t>(i);
+      if (k >= image->Color.size()) return;
+      if (masked && k < image->Mask.size() && image->Mask[k]) continue;
       const std::uint32_t src = image->Color[k];
-      std::uint32_t& dst =
-          impl_->Pixels[static_cast<std::size_t>(ty) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(tx)];
+      std::uint32_t& dst = row[x + i];
       if (!image->HasAlpha) {
         dst = src;
         continue;
       }
       const std::uint32_t a = src >> 24;
-      std::uint32_t out = 0;
+      std::uint32_t blended = 0;
       for (int shift = 0; shift < 32; shift += 8) {
         const std::uint32_t s = (src >> shift) & 0xFFu;
         const std::uint32_t d = (dst >> shift) & 0xFFu;
-        out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+        blended |= ((s * a + d * (255 - a) + 127) / 255) << shift;
       }
-      dst = out;
+      dst = blended;
     }
   }
 }

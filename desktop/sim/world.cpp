@@ -88,8 +88,10 @@ void Screen::Fill(const TRect& rect, std::uint32_t pixel) {
   const int top = std::max(rect.Top, OriginY);
   const int right = std::min(rect.Right, OriginX + Width);
   const int bottom = std::min(rect.Bottom, OriginY + Height);
+  if (left >= right) return;
   for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) Set(x, y, pixel);
+    auto row = Pixels.begin() + static_cast<std::ptrdiff_t>(y - OriginY) * Width;
+    std::fill(row + (left - OriginX), row + (right - OriginX), pixel);
   }
 }
 

@@ -82,6 +82,7 @@ TEST_F(SimDrawing, CursorsThatDrawNothingOrAreCut) {
   } kCases[] = {
       {"48x48 cut to the bitmap", big, 0, 0, 783360},
       {"placed by its corner", big, 20, 30, 12 * 2 * 765},
+      {"left and above the bitmap", big, -40, -20, 8 * 28 * 765},
       {"masks only", noColour, 0, 0, 0},
       {"no cursor", 0, 0, 0, 0},
       {"unknown handle", 0xBAD, 0, 0, 0},
