@@ -30,11 +30,12 @@ for line in ["lancelaligne", "cherche le bouchon", "AttendQueCaMorde", "Toggle A
 g = r["gui"]
 print("GUI objects per cast (" + r["gui_measure"] + "):", [(s["gdi"], s["user"]) for s in g])
 expect(len(g) >= 10, f"GUI objects sampled at each cast ({len(g)})")
-if len(g) >= 6:
-    # The pond animates on its own thread and may still hold a paint object
-    # or two: compare the lowest of the first three casts with the lowest of
-    # the last three. One object lost per cycle would show as seven.
-    first = (min(s["gdi"] for s in g[:3]), min(s["user"] for s in g[:3]))
+if len(g) >= 8:
+    # The first two cycles may create objects that are made once and kept,
+    # and the pond, painting on its own thread, may hold an object or two at
+    # any moment: compare the lowest of casts 3 to 5 with the lowest of the
+    # last three. One object lost per cycle would show as five.
+    first = (min(s["gdi"] for s in g[2:5]), min(s["user"] for s in g[2:5]))
     last = (min(s["gdi"] for s in g[-3:]), min(s["user"] for s in g[-3:]))
     expect(last[0] <= first[0] + 2, f"GDI objects do not grow ({first[0]} -> {last[0]})")
     expect(last[1] <= first[1], f"cursor/icon objects do not grow ({first[1]} -> {last[1]})")
