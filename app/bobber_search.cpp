@@ -24,8 +24,10 @@ bool TForm1::ChercheLeBouchon() {
   DrawBitmap(40, 88, *CursorBmp);
   Label4->SetCaption(std::to_string(ClassicSommeControle));
 
-  const std::int64_t StepI = std::max<std::int64_t>(1, (std::int64_t{ZoneCentrale.Right} - ZoneCentrale.Left) / 12);
-  const std::int64_t StepJ = std::max<std::int64_t>(1, (std::int64_t{ZoneCentrale.Bottom} - ZoneCentrale.Top) / 12);
+  const std::int64_t StepI =
+      std::max<std::int64_t>(1, (std::int64_t{ZoneCentrale.Right} - ZoneCentrale.Left) / 12);
+  const std::int64_t StepJ =
+      std::max<std::int64_t>(1, (std::int64_t{ZoneCentrale.Bottom} - ZoneCentrale.Top) / 12);
   M->Mess("zone centrale left et right top bottom ", ZoneCentrale.Left, ZoneCentrale.Right, ZoneCentrale.Top,
           ZoneCentrale.Bottom);
 

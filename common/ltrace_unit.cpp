@@ -11,8 +11,15 @@ namespace {
 const bool kMessengerCreated = (CreateMessenger(), true);
 
 const TComponentSpec kTraceLayout[] = {
-    {.Kind = TComponentKind::Memo, .Name = "Trace_Memo", .Left = 8, .Top = 80, .Width = 537, .Height = 216,
-     .Caption = "", .TabOrder = 0, .ScrollBars = true},
+    {.Kind = TComponentKind::Memo,
+     .Name = "Trace_Memo",
+     .Left = 8,
+     .Top = 80,
+     .Width = 537,
+     .Height = 216,
+     .Caption = "",
+     .TabOrder = 0,
+     .ScrollBars = true},
     {.Name = "Label1", .Left = 13, .Top = 12, .Width = 44, .Height = 20, .Caption = "Label1"},
     {.Name = "Label2", .Left = 13, .Top = 32, .Width = 44, .Height = 20, .Caption = "Label2"},
     {.Name = "Label3", .Left = 153, .Top = 8, .Width = 44, .Height = 20, .Caption = "Label3"},
@@ -23,8 +30,14 @@ const TComponentSpec kTraceLayout[] = {
     {.Name = "Label8", .Left = 153, .Top = 80, .Width = 44, .Height = 20, .Caption = "Label8"},
     {.Name = "Label9", .Left = 13, .Top = 104, .Width = 44, .Height = 20, .Caption = "Label9"},
     {.Name = "Label10", .Left = 151, .Top = 104, .Width = 52, .Height = 20, .Caption = "Label10"},
-    {.Kind = TComponentKind::Button, .Name = "Button1", .Left = 272, .Top = 32, .Width = 75, .Height = 25,
-     .Caption = "clear", .TabOrder = 1},
+    {.Kind = TComponentKind::Button,
+     .Name = "Button1",
+     .Left = 272,
+     .Top = 32,
+     .Width = 75,
+     .Height = 25,
+     .Caption = "clear",
+     .TabOrder = 1},
 };
 
 const TFormSpec kTraceForm = {.Caption = "Trace",
@@ -76,7 +89,9 @@ void TMessenger::Mess(const TVarRec& VRT1, const TVarRec& VRT2, const TVarRec& V
   Mess(VRT1, VRT2, VRT3, VRT4, VRT5, "", "", "", "");
 }
 
-void TMessenger::Mess(const TVarRec& VRT1, const TVarRec& VRT2) { Mess(VRT1, VRT2, "", "", "", "", "", "", ""); }
+void TMessenger::Mess(const TVarRec& VRT1, const TVarRec& VRT2) {
+  Mess(VRT1, VRT2, "", "", "", "", "", "", "");
+}
 
 void TMessenger::Mess(const TVarRec& VRT1) { Mess(VRT1, "", "", "", "", "", "", "", ""); }
 

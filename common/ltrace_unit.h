@@ -11,10 +11,10 @@
 // A trace value: a text or a 32-bit signed integer.
 class TVarRec {
  public:
-  TVarRec(const char* text) : value_(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+  TVarRec(const char* text) : value_(std::string(text)) {}       // NOLINT(google-explicit-constructor)
   TVarRec(std::string_view text) : value_(std::string(text)) {}  // NOLINT(google-explicit-constructor)
-  TVarRec(const std::string& text) : value_(text) {}  // NOLINT(google-explicit-constructor)
-  TVarRec(std::int32_t number) : value_(number) {}  // NOLINT(google-explicit-constructor)
+  TVarRec(const std::string& text) : value_(text) {}             // NOLINT(google-explicit-constructor)
+  TVarRec(std::int32_t number) : value_(number) {}               // NOLINT(google-explicit-constructor)
   std::string Text() const;
 
  private:
@@ -32,9 +32,9 @@ class TMessenger {
   void Mess(const TVarRec& VRT1);
 
   // The line the nine values make.
-  static std::string Join(const TVarRec& VRT1, const TVarRec& VRT2, const TVarRec& VRT3,
-                          const TVarRec& VRT4, const TVarRec& VRT5, const TVarRec& VRT6,
-                          const TVarRec& VRT7, const TVarRec& VRT8, const TVarRec& VRT9);
+  static std::string Join(const TVarRec& VRT1, const TVarRec& VRT2, const TVarRec& VRT3, const TVarRec& VRT4,
+                          const TVarRec& VRT5, const TVarRec& VRT6, const TVarRec& VRT7, const TVarRec& VRT8,
+                          const TVarRec& VRT9);
 };
 
 extern TMessenger* M;

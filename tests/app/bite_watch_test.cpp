@@ -17,9 +17,10 @@ TEST(BiteMathTest, AveragingAndThreshold) {
     std::int32_t sample, reference;
     bool moved;
   } kMoves[] = {
-      {21000, 20000, false}, {19000, 20000, false}, {21001, 20000, true}, {18999, 20000, true},
-      {22000, 21000, false},  // inside the averaging phase the reference already holds the sample
-      {22000, 20000, true},   // the same sample afterwards
+      {21000, 20000, false}, {19000, 20000, false}, {21001, 20000, true},
+      {18999, 20000, true},  {22000, 21000, false},  // inside the averaging phase the reference already holds
+                                                     // the sample
+      {22000, 20000, true},                          // the same sample afterwards
       {0, 0, false},
   };
   for (const auto& c : kMoves) {
@@ -46,10 +47,8 @@ TEST_F(BiteWatchTest, RectanglesUnderTenPixelsAreRefused) {
     TRect zone;
     bool watched;
   } kCases[] = {
-      {"width 9", {400, 200, 409, 230}, false},
-      {"width 10", {400, 200, 410, 230}, true},
-      {"height 9", {400, 200, 430, 209}, false},
-      {"height 10", {400, 200, 430, 210}, true},
+      {"width 9", {400, 200, 409, 230}, false},  {"width 10", {400, 200, 410, 230}, true},
+      {"height 9", {400, 200, 430, 209}, false}, {"height 10", {400, 200, 430, 210}, true},
       {"height 0", {400, 200, 430, 200}, false},
   };
   for (const auto& c : kCases) {
@@ -65,7 +64,7 @@ TEST_F(BiteWatchTest, RectanglesUnderTenPixelsAreRefused) {
     EXPECT_EQ(Captions("Label11", from).size(), c.watched ? 1u : 0u);
     if (c.watched) {
       EXPECT_EQ(Form1->Label11->Caption(), "w = " + std::to_string(c.zone.Right - c.zone.Left) +
-                                                " h = " + std::to_string(c.zone.Bottom - c.zone.Top));
+                                               " h = " + std::to_string(c.zone.Bottom - c.zone.Top));
     }
     EXPECT_EQ(w.LiveObjects(), 0u);
   }
@@ -126,7 +125,7 @@ TEST_F(BiteWatchTest, FrameStaysOnTheScreenUntilTheGamePaintsAgain) {
 
 TEST_F(BiteWatchTest, ShimmerIsNotABiteButADipIsSeenInThePassThatSeesIt) {
   SetUpBobber({400, 200, 440, 240}, {350, 150, 500, 300});  // small window: cheap repaints
-  Form1->ZoneBouchon = {390, 190, 450, 250};  // water around the float
+  Form1->ZoneBouchon = {390, 190, 450, 250};                // water around the float
   game->ShimmerPercent = 4;
   w.CaptureCostMs = 5;
   std::uint64_t from = w.Now();

@@ -18,7 +18,8 @@ class InputTest : public AppTest {
   std::vector<Ev> Events() const {
     std::vector<Ev> found;
     for (const auto& e : w.Log()) {
-      if (e.Kind == sim::LogKind::KeyEvent || e.Kind == sim::LogKind::MouseEvent) found.push_back({e.Kind, e.A, e.B});
+      if (e.Kind == sim::LogKind::KeyEvent || e.Kind == sim::LogKind::MouseEvent)
+        found.push_back({e.Kind, e.A, e.B});
     }
     return found;
   }
@@ -33,7 +34,8 @@ TEST_F(InputTest, SendKeyMapsEachClassOfCharacter) {
   } kCases[] = {
       {"lower-case y", 'y', {{K::KeyEvent, 89, 0}, {K::KeyEvent, 89, 2}}},
       {"digit on the keypad", '5', {{K::KeyEvent, 101, 0}, {K::KeyEvent, 101, 2}}},
-      {"upper-case with shift", 'Q',
+      {"upper-case with shift",
+       'Q',
        {{K::KeyEvent, 16, 0}, {K::KeyEvent, 81, 0}, {K::KeyEvent, 81, 2}, {K::KeyEvent, 16, 2}}},
       {"blank", ' ', {{K::KeyEvent, 32, 0}, {K::KeyEvent, 32, 2}}},
       {"hyphen", '-', {}},
@@ -274,7 +276,9 @@ TEST_F(CycleTest, SoakOfRandomScenes) {
   Start();
   w.CaptureCostMs = 100;
   std::mt19937 rng(20261215);
-  const auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  const auto pick = [&rng](int lo, int hi) {
+    return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+  };
   Form1->BotActif = true;
   for (int cycle = 0; cycle < 1000; ++cycle) {
     w.ClearLog();

@@ -17,7 +17,11 @@ TEST_F(MainWindowTest, ZonesLabelsAndRestPointFollowTheGameWindow) {
       {"no game window", std::nullopt, {0, 0, 0, 0}, {0, -200}, "0 , 0", "0 , 0"},
       {"at the origin", TRect{0, 0, 1024, 768}, {256, 153, 768, 307}, {512, 568}, "0 , 0", "1024 , 768"},
       {"maximised", TRect{-8, -8, 1928, 1088}, {476, 211, 1444, 430}, {960, 888}, "-8 , -8", "1928 , 1088"},
-      {"three quarters of an odd width", TRect{10, 20, 1933, 1100}, {490, 236, 1452, 452}, {971, 900}, "10 , 20",
+      {"three quarters of an odd width",
+       TRect{10, 20, 1933, 1100},
+       {490, 236, 1452, 452},
+       {971, 900},
+       "10 , 20",
        "1933 , 1100"},
       {"tiny", TRect{100, 50, 103, 54}, {100, 50, 102, 51}, {101, -146}, "100 , 50", "103 , 54"},
   };

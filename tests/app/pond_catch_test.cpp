@@ -51,8 +51,8 @@ TEST_F(PondCatchTest, CatchRateFollowsTheGrid) {
     SetUp();
     const Rate r = Fish(c.width, c.height, 200);
     const double rate = static_cast<double>(r.catches) / r.casts;
-    std::cout << c.name << " (" << c.width << " x " << c.height << "): " << r.catches << " fish in " << r.casts
-              << " casts, " << rate * 100 << " %\n";
+    std::cout << c.name << " (" << c.width << " x " << c.height << "): " << r.catches << " fish in "
+              << r.casts << " casts, " << rate * 100 << " %\n";
     RecordProperty(std::string("catch_rate_") + std::to_string(c.width) + "x" + std::to_string(c.height),
                    std::to_string(rate));
     EXPECT_EQ(r.casts, 200);

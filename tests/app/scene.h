@@ -29,7 +29,9 @@ inline sim::CursorImage Curseur(std::uint32_t rgb, int size = 32, bool soft = fa
   return image;
 }
 
-inline bool Inside(const TRect& r, TPoint p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
+inline bool Inside(const TRect& r, TPoint p) {
+  return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}
 
 struct Input {
   std::uint64_t Time;
@@ -42,9 +44,9 @@ struct Input {
 class Etang : public sim::WindowContent {
  public:
   TRect Window{0, 0, 1024, 768};
-  TRect Bobber{};          // screen rectangle, Right/Bottom exclusive; empty: none
+  TRect Bobber{};  // screen rectangle, Right/Bottom exclusive; empty: none
   Handle BobberCursor = 0;
-  TRect ThirdArea{};       // where a third cursor shows
+  TRect ThirdArea{};  // where a third cursor shows
   Handle ThirdCursor = 0;
   std::uint32_t Water = 0xFF203850;
   std::uint32_t Float = 0xFFD02020;

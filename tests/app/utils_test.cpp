@@ -14,8 +14,21 @@ TEST(UtilsTest, DrawRectangleWritesTheOutlineOnly) {
     int x1, y1, x2, y2;
     std::vector<TPoint> set;
   } kCases[] = {
-      {"4x3", 4, 3, 0, 0, 3, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {3, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}},
-      {"reversed corners", 4, 3, 3, 2, 0, 0,
+      {"4x3",
+       4,
+       3,
+       0,
+       0,
+       3,
+       2,
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {3, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}},
+      {"reversed corners",
+       4,
+       3,
+       3,
+       2,
+       0,
+       0,
        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {3, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}},
       {"equal corners", 4, 3, 1, 1, 1, 1, {{1, 1}}},
       {"partly outside", 3, 3, -1, -1, 1, 1, {{1, 0}, {0, 1}, {1, 1}}},
@@ -133,7 +146,8 @@ TEST_F(CaptureTest, NoCursorLeavesTheBitmapUntouched) {
     const char* name;
     bool unreadable;
     TPoint at;
-  } kCases[] = {{"pointer unreadable", true, {150, 150}}, {"no window under the pointer", false, {1900, 1070}}};
+  } kCases[] = {{"pointer unreadable", true, {150, 150}},
+                {"no window under the pointer", false, {1900, 1070}}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     w.PointerUnreadable = c.unreadable;
