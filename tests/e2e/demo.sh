@@ -12,22 +12,30 @@ source "$HERE/wine_env.sh"
 source "$HERE/e2e_lib.sh"
 
 REPORT=$(mktemp)
+OUT=$(mktemp)
 SHOTS=$(mktemp -d)
-run_harness "$REPORT" $((SECONDS_TO_FISH + 120)) "$HARNESS" --seconds="$SECONDS_TO_FISH" --seed="${DEMO_SEED:-3}" \
-  --bobber=48x40 --bite-min=9000 --bite-max=11000 --screenshot &
+wine_run $((SECONDS_TO_FISH + 120)) "$HARNESS" --seconds="$SECONDS_TO_FISH" --seed="${DEMO_SEED:-3}" \
+  --bobber=48x40 --bite-min=9000 --bite-max=11000 --screenshot >"$OUT" 2>/dev/null &
 HARNESS_PID=$!
-# A picture every few seconds while it fishes; the demo keeps one from late in
-# the run, when the trace window is full and the bobber is being watched.
+# The harness says when a bite watch is under way (E2E-SHOT); a picture every
+# few seconds stands in should that moment never come.
+shot_taken=0
 n=0
 while kill -0 "$HARNESS_PID" 2>/dev/null; do
-  sleep 3
+  if ((!shot_taken)) && grep -aq '^E2E-SHOT' "$OUT"; then
+    wine_screenshot "$SHOTS/watch.png" && shot_taken=1
+  fi
+  sleep 0.2
   n=$((n + 1))
-  wine_screenshot "$SHOTS/$(printf %03d $n).png" || true
+  if ((n % 25 == 0)); then wine_screenshot "$SHOTS/$(printf %04d $n).png" || true; fi
 done
 wait "$HARNESS_PID"
 RC=$?
+grep -a '^E2E-JSON: ' "$OUT" | tail -n 1 | sed 's/^E2E-JSON: //' | tr -d '\r' >"$REPORT"
+rm -f "$OUT"
 
-picked=$(ls "$SHOTS"/*.png 2>/dev/null | sort | tail -n 4 | head -n 1)
+picked="$SHOTS/watch.png"
+[[ -f "$picked" ]] || picked=$(ls "$SHOTS"/*.png 2>/dev/null | sort | tail -n 4 | head -n 1)
 if [[ -n "$picked" ]]; then
   mkdir -p "$(dirname "$SHOT")"
   cp "$picked" "$SHOT"

@@ -34,6 +34,7 @@ struct Options {
   double closePondAfter = 0;  // seconds after switching on; 0: never
   bool noPond = false;
   std::wstring secondCopy;  // path of a second tolvank.exe to start beside this one
+  bool screenshot = false;  // tell the calling script when the screen is worth a picture
 };
 
 // ---------------------------------------------------------------- small helpers
@@ -445,7 +446,22 @@ DWORD WINAPI ControllerThread(LPVOID) {
     std::uint64_t pondClosedAt = 0;
     const std::uint64_t limitMs =
         o.seconds > 0 ? static_cast<std::uint64_t>(o.seconds) * 1000 : static_cast<std::uint64_t>(o.casts + 1) * 40000;
+    std::uint64_t watchSeenAt = 0;
+    bool shotAsked = false;
     WaitFor(form, limitMs, [&] {
+      // The picture is taken from outside, by the calling script: a line on
+      // stdout tells it when, a while into a bite watch of a later cast.
+      if (o.screenshot && !shotAsked && castsSeen >= 2) {
+        if (g_report.statusSeen.back() != "Analyse du mouvement du bouchon") {
+          watchSeenAt = 0;
+        } else if (!watchSeenAt) {
+          watchSeenAt = Now();
+        } else if (Now() - watchSeenAt > 1500) {
+          std::fputs("E2E-SHOT\n", stdout);
+          std::fflush(stdout);
+          shotAsked = true;
+        }
+      }
       const int c = ToolCastKeys();
       if (c > castsSeen) {
         castsSeen = c;
@@ -537,7 +553,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (const char* v8 = value("--second-copy=")) {
       o.secondCopy = Wide(v8);
     } else if (a == "--screenshot") {
-      // Taken by the calling script, from outside.
+      o.screenshot = true;
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
     }
