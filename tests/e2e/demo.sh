@@ -38,7 +38,8 @@ picked="$SHOTS/watch.png"
 [[ -f "$picked" ]] || picked=$(ls "$SHOTS"/*.png 2>/dev/null | sort | tail -n 4 | head -n 1)
 if [[ -n "$picked" ]]; then
   mkdir -p "$(dirname "$SHOT")"
-  cp "$picked" "$SHOT"
+  # The desktop is larger than what is on it: keep the windows.
+  convert "$picked" -trim +repage "$SHOT" 2>/dev/null || cp "$picked" "$SHOT"
 fi
 rm -rf "$SHOTS"
 
