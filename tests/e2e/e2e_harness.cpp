@@ -400,6 +400,8 @@ HANDLE StartSecondCopy(const std::wstring& path) {
   return pi.hProcess;
 }
 
+void PrintReport(const std::string& pondJson);
+
 DWORD WINAPI ControllerThread(LPVOID) {
   const Options& o = g_options;
   HWND form = nullptr;
@@ -521,7 +523,13 @@ DWORD WINAPI ControllerThread(LPVOID) {
     }
     ::CloseHandle(second);
   }
-  if (form) ::PostMessageW(form, WM_CLOSE, 0, 0);
+  if (!form) {
+    // Nothing to close, so the program would never return: report and end here.
+    Error("no main window to close: ending the process");
+    PrintReport(g_pond ? pond::StatsToJson(g_pond->Stats()) : "null");
+    ::ExitProcess(3);
+  }
+  ::PostMessageW(form, WM_CLOSE, 0, 0);
   return 0;
 }
 

@@ -19,6 +19,7 @@ expect(r["pond_closed"], "the pond window was closed during the run")
 expect(r["pond"]["casts"] >= 1, f"a cast was under way ({r['pond']['casts']})")
 expect(r["status_at_pond_close"] == "Analyse du mouvement du bouchon",
        f"closed during the bite watch (status then: {r['status_at_pond_close']!r})")
+expect(len(r["gui"]) >= 1, "the input watch saw the tool's cast key")
 expect(r["tool_inputs_after_pond_closed"] == 0,
        f"no key or click after the pond closed ({r['tool_inputs_after_pond_closed']})")
 expect("pas de fenetre Wow Détectée" in r["status_seen"], "status read 'pas de fenetre Wow Détectée'")
