@@ -146,9 +146,8 @@ DWORD WINAPI InputWatchThread(LPVOID) {
 // Key and button events the tool sent from `since` on (the harness's own excluded).
 int ToolInputsSince(std::uint64_t since) {
   Lock lock(g_inputLock);
-  return static_cast<int>(std::count_if(g_inputs.begin(), g_inputs.end(), [&](const SeenInput& s) {
-    return !s.harness && s.time >= since;
-  }));
+  return static_cast<int>(std::count_if(g_inputs.begin(), g_inputs.end(),
+                                        [&](const SeenInput& s) { return !s.harness && s.time >= since; }));
 }
 
 int ToolCastKeys() {
@@ -446,8 +445,8 @@ DWORD WINAPI ControllerThread(LPVOID) {
     // Fish: sample GUI objects at the start of each cast (the tool's cast key).
     int castsSeen = 0;
     std::uint64_t pondClosedAt = 0;
-    const std::uint64_t limitMs =
-        o.seconds > 0 ? static_cast<std::uint64_t>(o.seconds) * 1000 : static_cast<std::uint64_t>(o.casts + 1) * 40000;
+    const std::uint64_t limitMs = o.seconds > 0 ? static_cast<std::uint64_t>(o.seconds) * 1000
+                                                : static_cast<std::uint64_t>(o.casts + 1) * 40000;
     std::uint64_t watchSeenAt = 0;
     bool shotAsked = false;
     WaitFor(form, limitMs, [&] {
@@ -469,7 +468,8 @@ DWORD WINAPI ControllerThread(LPVOID) {
         castsSeen = c;
         g_report.gui.push_back(SampleGui(c));
       }
-      if (o.closePondAfter > 0 && !pondClosedAt && Now() - on >= static_cast<std::uint64_t>(o.closePondAfter * 1000)) {
+      if (o.closePondAfter > 0 && !pondClosedAt &&
+          Now() - on >= static_cast<std::uint64_t>(o.closePondAfter * 1000)) {
         if (game) ::PostMessageW(game, WM_CLOSE, 0, 0);
         pondClosedAt = Now();
         g_report.pondClosed = true;
@@ -585,16 +585,16 @@ void PrintReport(const std::string& pondJson) {
                 "\"tool_inputs_after_pond_closed\":%d,\"pond_closed\":%s,\"on_seconds\":%.1f,"
                 "\"second_started\":%s,\"second_exit\":%ld",
                 r.toolInputsBeforeOn, r.toolInputsAfterOff, r.pondInputsWhileOff, r.toolInputsAfterPondClosed,
-                r.pondClosed ? "true" : "false", r.onSeconds, r.secondStarted ? "true" : "false", r.secondExit);
-  const std::string json = "{\"pond\":" + pondJson + ",\"trace\":" + JsonStrings(r.trace) +
-                           ",\"labels\":" + r.labels + ",\"label14\":" + JsonString(r.label14) +
-                           ",\"status\":" + JsonString(r.status) +
-                           ",\"status_at_pond_close\":" + JsonString(r.statusAtPondClose) + ",\"label14_seen\":" +
-                           JsonStrings(r.label14Seen) + ",\"status_seen\":" + JsonStrings(r.statusSeen) +
-                           ",\"gui_measure\":" + JsonString(g_guiMeasure) + ",\"gui\":" + gui + "," + numbers +
-                           ",\"second_label14\":" + JsonString(r.secondLabel14) +
-                           ",\"second_trace\":" + JsonStrings(r.secondTrace) +
-                           ",\"errors\":" + JsonStrings(r.errors) + "}";
+                r.pondClosed ? "true" : "false", r.onSeconds, r.secondStarted ? "true" : "false",
+                r.secondExit);
+  const std::string json =
+      "{\"pond\":" + pondJson + ",\"trace\":" + JsonStrings(r.trace) + ",\"labels\":" + r.labels +
+      ",\"label14\":" + JsonString(r.label14) + ",\"status\":" + JsonString(r.status) +
+      ",\"status_at_pond_close\":" + JsonString(r.statusAtPondClose) +
+      ",\"label14_seen\":" + JsonStrings(r.label14Seen) + ",\"status_seen\":" + JsonStrings(r.statusSeen) +
+      ",\"gui_measure\":" + JsonString(g_guiMeasure) + ",\"gui\":" + gui + "," + numbers +
+      ",\"second_label14\":" + JsonString(r.secondLabel14) +
+      ",\"second_trace\":" + JsonStrings(r.secondTrace) + ",\"errors\":" + JsonStrings(r.errors) + "}";
   std::fputs("E2E-JSON: ", stdout);
   std::fwrite(json.data(), 1, json.size(), stdout);
   std::fputs("\n", stdout);
