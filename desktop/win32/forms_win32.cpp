@@ -104,6 +104,7 @@ struct TLabel::Impl {
     }
     ::SelectObject(dc, old);
     ::ReleaseDC(hwnd, dc);
+    if (rect.right - rect.left == size.cx && rect.bottom - rect.top == size.cy) return;  // most new numbers
     rect.right = rect.left + size.cx;
     rect.bottom = rect.top + size.cy;
     ::SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -295,13 +296,19 @@ void TLabel::Repaint() {
   // Called on every pass of tight loops: an unchanged label costs nothing.
   if (!i.dirty) return;
   i.dirty = false;
-  // The form's area the label left when it shrank is erased too.
-  RECT area{};
-  ::UnionRect(&area, &i.rect, &i.painted);
-  i.painted = i.rect;
-  ::RedrawWindow(::GetParent(i.hwnd), &area, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  desktop::win32::ShowNow();
+  HWND form = ::GetParent(i.hwnd);
+  if (::EqualRect(&i.rect, &i.painted)) {
+    // Same place and size: the control fills its own background, so painting
+    // what its new text or colour invalidated is enough.
+    ::UpdateWindow(i.hwnd);
+  } else {
+    // The form's area the label left when it shrank is erased too.
+    RECT area{};
+    ::UnionRect(&area, &i.rect, &i.painted);
+    i.painted = i.rect;
+    ::RedrawWindow(form, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
+  desktop::win32::ShowSoon(form);
 }
 
 // ---------------------------------------------------------------- memo
@@ -475,7 +482,7 @@ void TForm::Close() { ::SendMessageW(Wnd(WindowHandle()), WM_CLOSE, 0, 0); }
 
 void TForm::Repaint() {
   ::RedrawWindow(Wnd(WindowHandle()), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  desktop::win32::ShowNow();
+  desktop::win32::ShowAll();
 }
 
 void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
@@ -486,7 +493,7 @@ void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
   HDC source = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(const_cast<TBitmap&>(bitmap).DC()));
   ::BitBlt(dc, x, y, bitmap.Width(), bitmap.Height(), source, 0, 0, SRCCOPY);
   ::ReleaseDC(hwnd, dc);
-  desktop::win32::ShowNow();
+  desktop::win32::ShowSoon(hwnd);
 }
 
 // ---------------------------------------------------------------- application
@@ -512,6 +519,7 @@ void TApplication::Run() {
 }
 
 void TApplication::HandleMessage() {
+  desktop::win32::ShowPending();
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {

@@ -68,7 +68,7 @@ void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy, std::uin
 Handle GetDC(Handle window) { return H(::GetDC(Wnd(window))); }
 int ReleaseDC(Handle window, Handle dc) {
   const int released = ::ReleaseDC(Wnd(window), Dc(dc));
-  if (window == 0) win32::ShowNow();  // what was drawn on the screen shows now
+  if (window == 0) win32::ShowAll();  // what was drawn on the screen shows now
   return released;
 }
 Handle CreatePen(int style, int width, TColor color) {
@@ -81,6 +81,14 @@ bool DeleteObject(Handle object) { return ::DeleteObject(Obj(object)) != FALSE; 
 
 bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX,
             int sourceY, std::uint32_t rop) {
+  if (win32::g_pendingShow.window != nullptr) {
+    // A capture of the screen sees what this program drew there, even within a frame.
+    if (HWND from = ::WindowFromDC(Dc(source))) {
+      POINT origin{sourceX, sourceY};
+      if (from != ::GetDesktopWindow()) ::ClientToScreen(from, &origin);
+      win32::ShowPendingOver(RECT{origin.x, origin.y, origin.x + width, origin.y + height});
+    }
+  }
   const BOOL ok = ::BitBlt(Dc(dest), x, y, width, height, Dc(source), sourceX, sourceY, rop);
   // The caller may read a DIB section's bits right after: nothing may stay batched.
   ::GdiFlush();
@@ -95,7 +103,10 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
 }
 bool UnregisterHotKey(Handle window, int id) { return ::UnregisterHotKey(Wnd(window), id) != FALSE; }
 
-void Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void Sleep(std::uint32_t milliseconds) {
+  win32::ShowPending();  // nothing drawn stays off the screen through a wait
+  ::Sleep(milliseconds);
+}
 std::uint64_t GetTickCount64() { return ::GetTickCount64(); }
 
 }  // namespace desktop
