@@ -113,8 +113,28 @@ struct TLabel::Impl {
 
 struct TMemo::Impl {
   HWND hwnd = nullptr;
-  std::vector<std::string> lines;  // what the control shows, line by line
+  std::vector<std::string> lines;  // what the control shows, line by line, pending ones included
+  std::wstring pending;            // lines not yet given to the control
+  bool flushPosted = false;        // a kFlushMemo message is waiting
+  ULONGLONG lastFlush = 0;
+
+  // Every text change of an edit control with scroll bars costs about 20 ms
+  // under Wine (the scroll bars are redrawn), whatever the text's length: lines
+  // go to the control together, at most four times a second while the program
+  // is busy and at the next pass of the message loop otherwise.
+  void Flush() {
+    flushPosted = false;
+    if (pending.empty()) return;
+    const int end = ::GetWindowTextLengthW(hwnd);
+    ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+    ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pending.c_str()));
+    pending.clear();
+    lastFlush = ::GetTickCount64();
+  }
 };
+
+constexpr UINT kFlushMemo = WM_APP + 0x3FF0;
+constexpr ULONGLONG kMemoFlushMs = 250;
 
 struct TButton::Impl {
   HWND hwnd = nullptr;
@@ -220,6 +240,11 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    }
+    case kFlushMemo: {
+      auto& memos = form->impl().memos;
+      if (auto it = memos.find(reinterpret_cast<HWND>(lParam)); it != memos.end()) it->second->Flush();
+      return 0;
     }
     case WM_CTLCOLORSTATIC: {
       const LRESULT brush = CtlColorStatic(*form, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
@@ -329,17 +354,21 @@ TMemo::~TMemo() {
 
 void TMemo::Append(std::string_view line) {
   Impl& i = *impl_;
-  // Only the new line goes to the control: rewriting the whole text would grow with the trace.
-  const std::wstring text = (i.lines.empty() ? std::wstring() : std::wstring(L"\r\n")) + Widen(line);
-  const int end = ::GetWindowTextLengthW(i.hwnd);
-  ::SendMessageW(i.hwnd, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
-  ::SendMessageW(i.hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  // Only new lines go to the control: rewriting the whole text would grow with the trace.
+  if (!i.lines.empty()) i.pending += L"\r\n";
+  i.pending += Widen(line);
   i.lines.emplace_back(line);
+  if (::GetTickCount64() - i.lastFlush >= kMemoFlushMs) {
+    i.Flush();
+  } else if (!i.flushPosted) {
+    i.flushPosted = ::PostMessageW(Owner().impl().hwnd, kFlushMemo, 0, reinterpret_cast<LPARAM>(i.hwnd)) != 0;
+  }
 }
 
 void TMemo::Clear() {
   ::SetWindowTextW(impl_->hwnd, L"");
   impl_->lines.clear();
+  impl_->pending.clear();
 }
 
 std::size_t TMemo::LineCount() const { return impl_->lines.size(); }
