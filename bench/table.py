@@ -126,6 +126,12 @@ if "reaction" in runs and get("reaction", "process_peak_ws_mb"):
     rows.append(("  peak working set, program + pond + benchmark in one process, full cycles",
                  f"{get('reaction', 'process_peak_ws_mb'):.1f} MB", "-", "-", "-"))
 
+# Trace window under Wine
+if "memo" in runs:
+    rows.append(("Trace line into the trace window (Win32 edit control)",
+                 f"{get('memo', 'append_us_100k'):,.0f} us at 100,000 lines",
+                 f"{get('memo', 'append_us_empty'):,.0f} us when empty", "-", "-"))
+
 # Native benchmarks
 for name, title in [("BM_SommeDeControle/32", "Native: SommeDeControle 32x32"),
                     ("BM_SommeDeControle/40", "Native: SommeDeControle 40x40"),

@@ -7,12 +7,13 @@
 //   win32_bench search [--count=N]    bobber search: wall time against its own sleeps
 //   win32_bench reaction [--bites=N]  bite shown by the pond -> right button down at the pond
 //   win32_bench idle [PROGRAM.exe]    CPU of the program switched off, then its peak memory over a cycle
+//   win32_bench memo                  trace line appended to the trace window, empty and at 100,000 lines
 //
 // The program's calls to desktop::BitBlt and desktop::Sleep go through the
 // counters below (linked with --wrap), so that the real methods run unchanged
 // and are still counted.
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -312,7 +313,8 @@ int Search(int count) {
       g_onSleep = nullptr;
       wall.push_back(Ms() - start);
       slept.push_back(static_cast<double>(g_sleepMs.load() - sleep0));
-      actual.push_back(static_cast<double>(g_sleptTicks.load() - ticks0) * 1000.0 / static_cast<double>(freq.QuadPart));
+      actual.push_back(static_cast<double>(g_sleptTicks.load() - ticks0) * 1000.0 /
+                       static_cast<double>(freq.QuadPart));
       sleeps += g_sleeps.load() - n0;
       found += ok ? 1 : 0;
     }
@@ -331,7 +333,8 @@ int Search(int count) {
     const TRect zc = Form1->ZoneCentrale;
     for (int i = 0; i < 60; ++i) {
       const double t0 = Ms();
-      desktop::SetCursorPos(zc.Left + (i % 12) * (zc.Right - zc.Left) / 12, zc.Top + (i / 12) * (zc.Bottom - zc.Top) / 12);
+      desktop::SetCursorPos(zc.Left + (i % 12) * (zc.Right - zc.Left) / 12,
+                            zc.Top + (i / 12) * (zc.Bottom - zc.Top) / 12);
       const double t1 = Ms();
       ::Sleep(20);
       const double t2 = Ms();
@@ -342,22 +345,26 @@ int Search(int count) {
       moveMs += t1 - t0;
     }
     int k = 0;
-    parts = {Num("probe_move_ms", moveMs / 60), Num("probe_capture_ms", captureMs / 60),Num("pointer_move_per_s", rate(1000, [&] { desktop::SetCursorPos(at.X + (++k & 1), at.Y); }), "%.1f"),
-             Num("cursor_query_per_s", rate(1000, [&] { (void)GetCursorInfo2(); }), "%.1f"),
-             Num("cursor_capture_per_s", rate(1000, [&] { DrawCursor(*Form1->CursorBmp); }), "%.1f"),
-             Num("cursor_draw_per_s", rate(1000, [&] { Form1->DrawBitmap(40, 88, *Form1->CursorBmp); }), "%.1f"),
-             Num("label4_per_s", rate(1000, [&] { Form1->Label4->SetCaption(std::to_string(++k)); }), "%.1f")};
+    parts = {
+        Num("probe_move_ms", moveMs / 60),
+        Num("probe_capture_ms", captureMs / 60),
+        Num("pointer_move_per_s", rate(1000, [&] { desktop::SetCursorPos(at.X + (++k & 1), at.Y); }), "%.1f"),
+        Num("cursor_query_per_s", rate(1000, [&] { (void)GetCursorInfo2(); }), "%.1f"),
+        Num("cursor_capture_per_s", rate(1000, [&] { DrawCursor(*Form1->CursorBmp); }), "%.1f"),
+        Num("cursor_draw_per_s", rate(1000, [&] { Form1->DrawBitmap(40, 88, *Form1->CursorBmp); }), "%.1f"),
+        Num("label4_per_s", rate(1000, [&] { Form1->Label4->SetCaption(std::to_string(++k)); }), "%.1f")};
   }
   pond->Stop();
   double w = 0, s = 0, a = 0;
   for (std::size_t i = 0; i < wall.size(); ++i) w += wall[i], s += slept[i], a += actual[i];
-  std::vector<std::string> f = {Text("mode", "search"), Num("searches", static_cast<double>(wall.size()), "%.0f"),
-                Num("found", found, "%.0f"), List("wall_ms", wall), List("sleep_ms", slept),
-                Num("sleeps", static_cast<double>(sleeps), "%.0f"), Num("slept_actual_ms", a, "%.1f"),
-                Num("ratio", s > 0 ? w / s : 0), Num("overhead_pct", s > 0 ? (w - s) * 100.0 / s : 0, "%.2f"),
-                // Of the overhead: sleeps that lasted longer than asked, and the search's own work.
-                Num("oversleep_pct", s > 0 ? (a - s) * 100.0 / s : 0, "%.2f"),
-                Num("work_pct", s > 0 ? (w - a) * 100.0 / s : 0, "%.2f")};
+  std::vector<std::string> f = {
+      Text("mode", "search"), Num("searches", static_cast<double>(wall.size()), "%.0f"),
+      Num("found", found, "%.0f"), List("wall_ms", wall), List("sleep_ms", slept),
+      Num("sleeps", static_cast<double>(sleeps), "%.0f"), Num("slept_actual_ms", a, "%.1f"),
+      Num("ratio", s > 0 ? w / s : 0), Num("overhead_pct", s > 0 ? (w - s) * 100.0 / s : 0, "%.2f"),
+      // Of the overhead: sleeps that lasted longer than asked, and the search's own work.
+      Num("oversleep_pct", s > 0 ? (a - s) * 100.0 / s : 0, "%.2f"),
+      Num("work_pct", s > 0 ? (w - a) * 100.0 / s : 0, "%.2f")};
   f.insert(f.end(), parts.begin(), parts.end());
   const char* names[] = {"gap_before_20_ms", "gap_before_30_ms", "gap_before_40_ms", "gap_before_other_ms"};
   for (int k = 0; k < 4; ++k) {
@@ -418,7 +425,9 @@ DWORD WINAPI ReactionController(LPVOID) {
   ::Sleep(1000);
   PressCtrlF1();
   const int timeoutMs = (g_bitesWanted + 3) * 30000;
-  if (!WaitFor(timeoutMs, [] { return g_pond->Stats().biteToClickMs.size() >= static_cast<std::size_t>(g_bitesWanted); })) {
+  if (!WaitFor(timeoutMs, [] {
+        return g_pond->Stats().biteToClickMs.size() >= static_cast<std::size_t>(g_bitesWanted);
+      })) {
     g_controllerError = "too few catches";
   }
   PressCtrlF1();
@@ -466,19 +475,20 @@ int Reaction(int bites) {
   mem.cb = sizeof mem;
   ::GetProcessMemoryInfo(::GetCurrentProcess(), &mem, sizeof mem);
   const double worst = g_reaction.empty() ? 0 : *std::max_element(g_reaction.begin(), g_reaction.end());
-  std::vector<std::string> f = {Text("mode", "reaction"),
-                                Num("bites", stats.bites, "%.0f"),
-                                Num("catches", stats.catches, "%.0f"),
-                                Num("early_hooks", stats.earlyHooks, "%.0f"),
-                                Num("missed_bites", stats.missedBites, "%.0f"),
-                                Num("median_ms", Median(g_reaction), "%.1f"),
-                                Num("worst_ms", worst, "%.1f"),
-                                Num("median_to_hook_ms", Median(detect), "%.1f"),
-                                Num("median_model_ms", Median(model), "%.1f"),
-                                Num("process_peak_ws_mb", static_cast<double>(mem.PeakWorkingSetSize) / 1048576.0, "%.2f"),
-                                List("reaction_ms", g_reaction),
-                                List("to_hook_ms", g_detect),
-                                List("model_bite_to_click_ms", model)};
+  std::vector<std::string> f = {
+      Text("mode", "reaction"),
+      Num("bites", stats.bites, "%.0f"),
+      Num("catches", stats.catches, "%.0f"),
+      Num("early_hooks", stats.earlyHooks, "%.0f"),
+      Num("missed_bites", stats.missedBites, "%.0f"),
+      Num("median_ms", Median(g_reaction), "%.1f"),
+      Num("worst_ms", worst, "%.1f"),
+      Num("median_to_hook_ms", Median(detect), "%.1f"),
+      Num("median_model_ms", Median(model), "%.1f"),
+      Num("process_peak_ws_mb", static_cast<double>(mem.PeakWorkingSetSize) / 1048576.0, "%.2f"),
+      List("reaction_ms", g_reaction),
+      List("to_hook_ms", g_detect),
+      List("model_bite_to_click_ms", model)};
   if (!g_controllerError.empty()) f.push_back(Text("error", g_controllerError));
   Print(Object(f));
   return g_reaction.size() >= static_cast<std::size_t>(bites) ? 0 : 1;
@@ -490,7 +500,8 @@ double CpuMs(HANDLE process) {
   FILETIME created, exited, kernel, user;
   if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
   const auto ms = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+           1e4;
   };
   return ms(kernel) + ms(user);
 }
@@ -518,7 +529,8 @@ Child Launch(const std::wstring& program, const std::wstring& args) {
   PROCESS_INFORMATION pi{};
   std::wstring cmd = L"\"" + program + L"\" " + args;
   Child child;
-  if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
     return child;
   }
   ::CloseHandle(pi.hThread);
@@ -624,20 +636,51 @@ int Idle(const std::wstring& program) {
   pond->Stop();
 
   const double mb = 1024.0 * 1024.0;
-  Print(Object({Text("mode", "idle"),
-                Num("idle_cpu_ms", idleCpu, "%.1f"),
-                Num("idle_cpu_pct", idlePct),
-                Num("ticker_cpu_ms", tickerCpu, "%.1f"),
-                Num("ticker_cpu_pct", tickerPct),
+  Print(Object({Text("mode", "idle"), Num("idle_cpu_ms", idleCpu, "%.1f"), Num("idle_cpu_pct", idlePct),
+                Num("ticker_cpu_ms", tickerCpu, "%.1f"), Num("ticker_cpu_pct", tickerPct),
                 Num("idle_peak_ws_mb", static_cast<double>(idleMem.PeakWorkingSetSize) / mb, "%.2f"),
                 Num("peak_ws_mb", static_cast<double>(mem.PeakWorkingSetSize) / mb, "%.2f"),
                 Num("peak_pagefile_mb", static_cast<double>(mem.PeakPagefileUsage) / mb, "%.2f"),
                 Num("cycle_ended", ended ? 1 : 0, "%.0f"),
                 Num("hooked", stats.clicksReceived >= 1 ? 1 : 0, "%.0f"),
-                Num("pond_casts", stats.casts, "%.0f"),
-                Num("memory_read", memOk ? 1 : 0, "%.0f"),
+                Num("pond_casts", stats.casts, "%.0f"), Num("memory_read", memOk ? 1 : 0, "%.0f"),
                 Num("exited", exited ? 1 : 0, "%.0f")}));
   return ended && memOk ? 0 : 1;
+}
+
+// The real trace window, lines written through M as the cycle writes them:
+// a dozen lines, then a pass of the message loop.
+int Memo() {
+  CreateMessenger();
+  TApplication app;
+  Application = &app;
+  app.Initialize();
+  app.CreateForm(Trace_Form);
+  const auto pass = [] {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+  };
+  // Microseconds per line over `lines` lines, a loop pass every `perPass` lines included.
+  const auto append = [&](int lines, int perPass) {
+    const double t0 = Ms();
+    for (int i = 0; i < lines; ++i) {
+      M->Mess("zone centrale left et right top bottom ", 256, 768, 153, i);
+      if (i % perPass == perPass - 1) pass();
+    }
+    pass();
+    return (Ms() - t0) * 1000.0 / lines;
+  };
+  const double empty = append(600, 12);
+  append(99400, 2000);  // filling up: no need to pass the loop as often
+  const double full = append(600, 12);
+  const bool kept = Trace_Form->Trace_Memo->LineCount() == 100600;
+  Print(Object({Text("mode", "memo"), Num("append_us_empty", empty, "%.1f"),
+                Num("append_us_100k", full, "%.1f"),
+                Num("lines", static_cast<double>(Trace_Form->Trace_Memo->LineCount()), "%.0f")}));
+  Application = nullptr;
+  Trace_Form = nullptr;
+  ReleaseMessenger();
+  return kept ? 0 : 1;
 }
 
 int IntOption(int argc, char** argv, const char* name, int fallback) {
@@ -655,6 +698,7 @@ int main(int argc, char** argv) {
   if (mode == "search") return Search(IntOption(argc, argv, "--count=", 5));
   if (mode == "reaction") return Reaction(IntOption(argc, argv, "--bites=", 10));
   if (mode == "ticker") return Ticker();
+  if (mode == "memo") return Memo();
   if (mode == "idle") {
     // The program built beside this benchmark.
     std::wstring path = SelfPath();
@@ -662,6 +706,7 @@ int main(int argc, char** argv) {
     if (argc > 2) path.assign(argv[2], argv[2] + std::strlen(argv[2]));
     return Idle(path);
   }
-  std::fprintf(stderr, "usage: win32_bench watch [--rounds=N] | search [--count=N] | reaction [--bites=N] | idle\n");
+  std::fprintf(stderr,
+               "usage: win32_bench watch [--rounds=N] | search [--count=N] | reaction [--bites=N] | idle\n");
   return 2;
 }
