@@ -12,8 +12,9 @@
 // The program's calls to desktop::BitBlt and desktop::Sleep go through the
 // counters below (linked with --wrap), so that the real methods run unchanged
 // and are still counted.
-#include <psapi.h>
 #include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
