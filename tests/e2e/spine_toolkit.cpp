@@ -142,6 +142,12 @@ void TestLabels(HWND main) {
   CHECK(MainForm->Big->FontColor() == clRed);
 }
 
+// Lines reach the edit control at the latest at the next pass of the message loop.
+void PassMessageLoop() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+}
+
 void TestMemoAndButton(HWND main) {
   HWND memo = ::FindWindowExW(main, nullptr, L"Edit", nullptr);
   CHECK(memo != nullptr);
@@ -150,6 +156,7 @@ void TestMemoAndButton(HWND main) {
   MainForm->Memo->Append("on attend que la bouchon soit lancé");
   CHECK(MainForm->Memo->LineCount() == 3);
   CHECK(MainForm->Memo->Line(1) == "zone gauche  512");
+  PassMessageLoop();
   CHECK(TextOf(memo) == L"Toggle Actif\r\nzone gauche  512\r\non attend que la bouchon soit lanc\u00e9");
   ::SendMessageW(::FindWindowExW(main, nullptr, L"Button", L"clear"), BM_CLICK, 0, 0);
   CHECK(MainForm->clicks == 1);
@@ -157,6 +164,7 @@ void TestMemoAndButton(HWND main) {
   CHECK(MainForm->Memo->LineCount() == 0 && TextOf(memo).empty());
   MainForm->Memo->Append("");
   MainForm->Memo->Append("lancelaligne");
+  PassMessageLoop();
   CHECK(TextOf(memo) == L"\r\nlancelaligne");
 }
 
