@@ -93,7 +93,7 @@ class TForm1 : public TForm {
   void Statut(const char* texte);
   // Draws the cursor shown now into CursorBmp and returns its checksum.
   std::int32_t CaptureCurseur();
-  // Brings the game forward; false (with status and trace) when it did not come.
+  // True when the game is the foreground window; otherwise says so in the status line and the trace.
   bool JeuAuPremierPlan();
 
   std::int32_t HotKeyId = 0;
