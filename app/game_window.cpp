@@ -6,12 +6,6 @@
 
 using namespace desktop;
 
-namespace {
-
-std::string Paire(std::int32_t a, std::int32_t b) { return std::to_string(a) + " , " + std::to_string(b); }
-
-}  // namespace
-
 void TForm1::DeterminePositionFenetreWow() {
   WowHandle = FindWindowA(nullptr, "World of Warcraft");
   if (WowHandle != 0) {
@@ -38,3 +32,5 @@ TPoint TForm1::PointDeRepos() const {
   return {static_cast<std::int32_t>(L + (std::int64_t{ZoneRecherche.Right} - L) / 2),
           static_cast<std::int32_t>(std::int64_t{ZoneRecherche.Bottom} - 200)};
 }
+
+std::string Paire(std::int32_t X, std::int32_t Y) { return std::to_string(X) + " , " + std::to_string(Y); }

@@ -63,8 +63,6 @@ const TFormSpec kMainForm = {.Caption = "Form1",
 
 TForm1::TForm1() : TForm(kMainForm) {}
 
-TForm1::~TForm1() { delete CursorBmp; }
-
 void TForm1::BindComponents() {
   Label1 = Find<TLabel>("Label1");
   Label2 = Find<TLabel>("Label2");
@@ -88,7 +86,7 @@ void TForm1::BindComponents() {
 
 void TForm1::FormCreate(TForm* /*Sender*/) {
   DeterminePositionFenetreWow();
-  CursorBmp = new TBitmap;
+  CursorBmp = std::make_unique<TBitmap>();
   CursorBmp->SetWidth(32);
   CursorBmp->SetHeight(32);
   CreationHotKey();
@@ -97,14 +95,13 @@ void TForm1::FormCreate(TForm* /*Sender*/) {
 }
 
 void TForm1::FormClose(TForm* /*Sender*/, TCloseAction& /*CloseAction*/) {
-  delete CursorBmp;
-  CursorBmp = nullptr;
+  CursorBmp.reset();
   DestructionHotKey();
 }
 
 void TForm1::Timer1Timer(TTimer* /*Sender*/) {
   const TPoint souris = PositionSouris();
-  Label2->SetCaption(std::to_string(souris.X) + " , " + std::to_string(souris.Y));
+  Label2->SetCaption(Paire(souris.X, souris.Y));
 
   const Handle ScreenDC = GetDC(0);
   const Handle Pen = CreatePen(kPsSolid, 2, clRed);

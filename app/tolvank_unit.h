@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "desktop/forms.h"
 #include "desktop/types.h"
@@ -18,6 +20,8 @@ TCursorInfo GetCursorInfo2();
 void DrawCursor(TBitmap& ABmp);
 void SendKey(char TheKey);
 void MouseClick(std::int32_t X, std::int32_t Y, bool LeftOrRight);
+// "X , Y": how the labels show a pair of coordinates.
+std::string Paire(std::int32_t X, std::int32_t Y);
 
 inline constexpr std::uint64_t CONST_TEMPSMAXAATTENDREBOUCHON = 25000;
 
@@ -34,7 +38,6 @@ inline constexpr const char* kTracePasAuPremierPlan = "fenetre Wow pas au premie
 class TForm1 : public TForm {
  public:
   TForm1();
-  ~TForm1() override;
 
   TLabel* Label1 = nullptr;
   TLabel* Label2 = nullptr;
@@ -71,7 +74,7 @@ class TForm1 : public TForm {
 
   void Dispatch(TMessage& message) override;
 
-  TBitmap* CursorBmp = nullptr;
+  std::unique_ptr<TBitmap> CursorBmp;
   bool BotActif = false;
   TRect ZoneRecherche;
   TRect ZoneCentrale;

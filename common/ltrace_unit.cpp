@@ -8,7 +8,7 @@ TTrace_Form* Trace_Form = nullptr;
 namespace {
 
 // The messenger exists before any window, as module start-up makes it.
-const bool kMessengerCreated = (CreateMessenger(), true);
+[[maybe_unused]] const bool kMessengerCreated = (CreateMessenger(), true);
 
 const TComponentSpec kTraceLayout[] = {
     {.Kind = TComponentKind::Memo,
@@ -50,7 +50,6 @@ const TFormSpec kTraceForm = {.Caption = "Trace",
 }  // namespace
 
 void CreateMessenger() {
-  (void)kMessengerCreated;
   if (M == nullptr) M = new TMessenger;
 }
 
