@@ -74,6 +74,24 @@ class TForm1 : public TForm {
 
   void Dispatch(TMessage& message) override;
 
+  // Who writes each field, and who reads it:
+  // - CursorBmp: made by FormCreate, released by FormClose; each cursor capture
+  //   (CaptureCurseur, from ChercheLeBouchon) draws into it and sums it, and the
+  //   search paints it on the window.
+  // - BotActif: FormCreate sets it off, WMHotKey toggles it; LancerCycle and
+  //   Timer1Timer read it.
+  // - ZoneRecherche, ZoneCentrale, WowHandle: DeterminePositionFenetreWow (from
+  //   FormCreate and at the start of each cycle). The cycle's steps read
+  //   WowHandle (foreground and its check); ChercheLeBouchon reads both zones
+  //   (grid and walk bounds), PointDeRepos ZoneRecherche, Timer1Timer's marker
+  //   line ZoneCentrale.
+  // - PositionBouchon, ZoneBouchon: ChercheLeBouchon, when it finds the bobber;
+  //   AttendQueCaMorde reads ZoneBouchon (the rectangle it watches) and
+  //   FerreLePoisson its centre.
+  // - CycleFini: LancerCycle, false while an active cycle runs, true after its
+  //   closing step; Timer1Timer reads it so that cycles never nest.
+  // - HotKeyId: CreationHotKey; WMHotKey and DestructionHotKey read it.
+  // - The labels: each step writes the ones it shows; the toolkit paints them.
   std::unique_ptr<TBitmap> CursorBmp;
   bool BotActif = false;
   TRect ZoneRecherche;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/tolvank_project.h"
 #include "app/tolvank_unit.h"
 #include "common/ltrace_unit.h"
 #include "desktop/forms.h"
@@ -16,27 +17,16 @@ namespace {
 // The program's windows on a fresh simulated desktop, without the message loop.
 class Program {
  public:
-  Program() {
-    sim::World::Get().Reset();
-    CreateMessenger();
-    app_ = std::make_unique<TApplication>();
-    Application = app_.get();
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Trace_Form);
-  }
+  Program() : demarrage_((sim::World::Get().Reset(), std::make_unique<TDemarrage>())) {}
   ~Program() {
-    app_.reset();
-    Application = nullptr;
-    Form1 = nullptr;
-    Trace_Form = nullptr;
+    demarrage_.reset();
     sim::World::Get().Reset();
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
  private:
-  std::unique_ptr<TApplication> app_;
+  std::unique_ptr<TDemarrage> demarrage_;
 };
 
 void BM_SommeDeControle(benchmark::State& state) {

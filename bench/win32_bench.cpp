@@ -151,26 +151,9 @@ bool ShowsText(HWND form, const wchar_t* text) {
 
 // The program's windows, made as the program makes them, without the message loop.
 struct Program {
-  std::unique_ptr<TApplication> app;
+  TDemarrage demarrage;
 
-  Program() {
-    CreateMessenger();
-    app = std::make_unique<TApplication>();
-    Application = app.get();
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Trace_Form);
-    Form1->Show();
-  }
-  ~Program() {
-    app.reset();
-    Application = nullptr;
-    Form1 = nullptr;
-    Trace_Form = nullptr;
-    ReleaseMessenger();
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+  Program() { Form1->Show(); }
 };
 
 // Casts through the program's own routine and waits for the bobber.
@@ -652,11 +635,8 @@ int Idle(const std::wstring& program) {
 // The real trace window, lines written through M as the cycle writes them:
 // a dozen lines, then a pass of the message loop.
 int Memo() {
-  CreateMessenger();
-  TApplication app;
-  Application = &app;
-  app.Initialize();
-  app.CreateForm(Trace_Form);
+  const TDemarrage demarrage;
+  Form1->Timer1->SetEnabled(false);  // only the trace window's cost is measured
   const auto pass = [] {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
@@ -678,9 +658,6 @@ int Memo() {
   Print(Object({Text("mode", "memo"), Num("append_us_empty", empty, "%.1f"),
                 Num("append_us_100k", full, "%.1f"),
                 Num("lines", static_cast<double>(Trace_Form->Trace_Memo->LineCount()), "%.0f")}));
-  Application = nullptr;
-  Trace_Form = nullptr;
-  ReleaseMessenger();
   return kept ? 0 : 1;
 }
 

@@ -7,8 +7,18 @@ TTrace_Form* Trace_Form = nullptr;
 
 namespace {
 
-// The messenger exists before any window, as module start-up makes it.
-[[maybe_unused]] const bool kMessengerCreated = (CreateMessenger(), true);
+// Module start-up makes the messenger, before any window; module shutdown
+// releases it, after the application and its windows are gone.
+struct MessengerModule {
+  MessengerModule() { M = new TMessenger; }
+  ~MessengerModule() {
+    delete M;
+    M = nullptr;
+  }
+  MessengerModule(const MessengerModule&) = delete;
+  MessengerModule& operator=(const MessengerModule&) = delete;
+};
+const MessengerModule kMessengerModule;
 
 const TComponentSpec kTraceLayout[] = {
     {.Kind = TComponentKind::Memo,
@@ -48,15 +58,6 @@ const TFormSpec kTraceForm = {.Caption = "Trace",
                               .Components = kTraceLayout};
 
 }  // namespace
-
-void CreateMessenger() {
-  if (M == nullptr) M = new TMessenger;
-}
-
-void ReleaseMessenger() {
-  delete M;
-  M = nullptr;
-}
 
 std::string TVarRec::Text() const {
   if (const auto* number = std::get_if<std::int32_t>(&value_)) return std::to_string(*number);

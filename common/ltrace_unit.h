@@ -37,11 +37,8 @@ class TMessenger {
                           const TVarRec& VRT9);
 };
 
+// Made at module start-up and released at module shutdown.
 extern TMessenger* M;
-
-// Module start-up and shutdown of the messenger.
-void CreateMessenger();
-void ReleaseMessenger();
 
 class TTrace_Form : public TForm {
  public:

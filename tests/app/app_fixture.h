@@ -12,32 +12,19 @@
 #include "desktop/platform.h"
 #include "desktop/sim/world.h"
 #include "scene.h"
+#include "tolvank_project.h"
 #include "tolvank_unit.h"
 
 class AppTest : public ::testing::Test {
  protected:
   sim::World& w = sim::World::Get();
-  std::unique_ptr<TApplication> app;
+  std::unique_ptr<TDemarrage> demarrage;
 
-  void SetUp() override {
-    w.Reset();
-    CreateMessenger();
-  }
-  void TearDown() override {
-    app.reset();
-    Application = nullptr;
-    Form1 = nullptr;
-    Trace_Form = nullptr;
-  }
+  void SetUp() override { w.Reset(); }
+  void TearDown() override { demarrage.reset(); }
 
   // Start-up as the program does it, without entering the message loop.
-  void Start() {
-    app = std::make_unique<TApplication>();
-    Application = app.get();
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Trace_Form);
-  }
+  void Start() { demarrage = std::make_unique<TDemarrage>(); }
 
   std::shared_ptr<scene::Etang> AddGame(TRect rect = {0, 0, 1024, 768}) {
     auto game = std::make_shared<scene::Etang>();

@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram) {
   AddGame();
   w.At(1000, [this] { w.RequestClose(Form1->WindowHandle()); });
   EXPECT_EQ(Tolvank_project(), 0);
-  EXPECT_EQ(M, nullptr);
+  EXPECT_NE(M, nullptr);  // the messenger goes at module shutdown, as the process ends
   EXPECT_EQ(Entries(sim::LogKind::FormClosed).size(), 1u);
   EXPECT_EQ(Entries(sim::LogKind::HotKeyUnregister).size(), 1u);
   EXPECT_EQ(Entries(sim::LogKind::AtomDelete).size(), 1u);
