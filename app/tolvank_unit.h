@@ -96,6 +96,9 @@ class TForm1 : public TForm {
   // - CycleFini: LancerCycle, false while an active cycle runs, true after its
   //   closing step; Timer1Timer reads it so that cycles never nest.
   // - HotKeyId: CreationHotKey; WMHotKey and DestructionHotKey read it.
+  // - Attente, DerniereDemandePremierPlan, PremierPlanDejaDemande: JeuPret and
+  //   the foreground checks of the cast and the hook, while the automation
+  //   waits for the game; LancerCycle and LanceLaLigne read them.
   // - The labels: each step writes the ones it shows; the toolkit paints them.
   std::unique_ptr<TBitmap> CursorBmp;
   bool BotActif = false;
