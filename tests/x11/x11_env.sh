@@ -4,6 +4,8 @@
 # ended by process id, and every wait is bounded.
 #
 #   x11_env.sh [--wm] program args...
+#
+# TOLVANK_WM_LOG=FILE keeps what the window manager says.
 set -uo pipefail
 
 : "${TOLVANK_SCREEN:=1280x1024x24}"
