@@ -116,8 +116,8 @@ class TMemo : public TComponent {
   std::size_t LineCount() const { return lines_.size(); }
   std::string Line(std::size_t index) const;
 
-  // Lines reach the control in batches, at most four times a second while the
-  // program is busy and never later than the drawing rule allows (toolkit.h).
+  // Lines reach the control in batches, at most five times a second while the
+  // program is busy, each within a quarter of a second (the drawing rule, toolkit.h).
   std::size_t LinesShown() const { return shown_; }  // the first lines, already in the control
   std::optional<std::uint64_t> LinesShownAt() const { return shownAt_; }  // none yet
   void ShowLines();                                                       // every line into the control now

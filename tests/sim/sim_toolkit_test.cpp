@@ -535,7 +535,7 @@ TEST_F(SimToolkit, PendingDrawingReachesTheScreenAtAWaitAReadOrADraw) {
 }
 
 // Trace lines: the first after a quiet while reaches the control at once,
-// later ones go in batches no more than four times a second, each within a
+// later ones go in batches no more than five times a second, each within a
 // quarter of a second of being written, also while the program is busy and
 // takes no message; every line goes exactly once, whatever the memo holds.
 TEST_F(SimToolkit, MemoLinesReachTheControlWithinAQuarterSecond) {
@@ -572,7 +572,7 @@ TEST_F(SimToolkit, MemoLinesReachTheControlWithinAQuarterSecond) {
     SCOPED_TRACE(i);
     EXPECT_EQ(shown[i].Text, memo.Line(1000 + i));
     EXPECT_GE(shown[i].Time, written[i]);
-    EXPECT_LE(shown[i].Time, written[i] + toolkit::kLinePaceMs);
+    EXPECT_LE(shown[i].Time, written[i] + toolkit::kLineDelayMs);
     // On the screen with its batch.
     EXPECT_TRUE(std::any_of(shows.begin(), shows.end(),
                             [&](const sim::LogEntry& e) { return e.Time == shown[i].Time; }));
