@@ -1,8 +1,9 @@
 // The toolkit on plain Win32: one window class for every form, native STATIC,
 // EDIT and BUTTON children (readable by screen readers and UI automation),
 // message-based timers and DIB-section bitmaps.
-#include <commctrl.h>
 #include <windows.h>
+// commctrl.h needs windows.h first.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstring>
