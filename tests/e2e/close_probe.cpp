@@ -11,22 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "desktop/win32/native.h"
+
 namespace {
+
+using desktop::win32::Narrow;
 
 constexpr wchar_t kSearching[] = L"Recherche bouchon zone centrale";
 constexpr wchar_t kNotFound[] = L"Bouchon non trouv\u00e9, r\u00e9initialisation du cycle";
 
 ULONGLONG Now() { return ::GetTickCount64(); }
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                        nullptr);
-  return out;
-}
 
 // Reads a window's text without sending it a message: the tool's thread is busy.
 std::wstring TextOf(HWND hwnd) {
@@ -90,7 +84,7 @@ int main() {
   const bool searching = WaitFor(30000, [&] { return Status(form) == kSearching; });
   Expect(searching, "the status line shows the search");
   if (!searching) {
-    std::printf("status: %s\n", Utf8(Status(form)).c_str());
+    std::printf("status: %s\n", Narrow(Status(form)).c_str());
     return 1;
   }
   ::Sleep(300);  // into the grid of probes
@@ -107,7 +101,7 @@ int main() {
     Expect(answered, "the close was answered");
   }
   const std::wstring atAnswer = Status(form);
-  std::printf("status when answered: %s\n", Utf8(atAnswer).c_str());
+  std::printf("status when answered: %s\n", Narrow(atAnswer).c_str());
   Expect(atAnswer == kSearching, "the search still runs after the closes were answered");
   Expect(answers[0] < 2000 && answers[1] < 2000, "answered at once, in the middle of the search");
   ::PostMessageW(form, WM_CLOSE, 0, 0);
@@ -129,7 +123,7 @@ int main() {
       },
       2);
   std::printf("main window gone after %llu ms; statuses seen:", Now() - t0);
-  for (const std::wstring& s : seen) std::printf(" [%s]", Utf8(s).c_str());
+  for (const std::wstring& s : seen) std::printf(" [%s]", Narrow(s).c_str());
   std::printf("\n");
   Expect(gone, "the tool's main window went away");
   Expect(moved, "the pointer kept probing after the closes were answered");
