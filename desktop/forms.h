@@ -264,7 +264,8 @@ class TForm {
     }
   }
 
-  // Called by the backend for a message the toolkit does not handle itself.
+  // The messages a program defines (WM_USER and up) and WM_HOTKEY; the
+  // toolkit handles the others itself or leaves them to the system.
   virtual void Dispatch(TMessage& message) { (void)message; }
   // Close event; `action` comes preset (caFree for the main form, caHide for others).
   void DoClose(TCloseAction& action) { FormClose(this, action); }
@@ -304,8 +305,9 @@ class TApplication {
   }
   // Shows the main form and handles messages until Terminate.
   void Run();
-  // Dispatches every message already waiting; then, unless terminating,
-  // waits until a new message arrives and leaves it queued.
+  // Carries out the close requests that came while a handler ran, dispatches
+  // every message already waiting; then, unless terminating, shows what was
+  // drawn and waits until a new message arrives, which it leaves queued.
   void HandleMessage();
   void Terminate();
   bool Terminated() const { return terminated_; }

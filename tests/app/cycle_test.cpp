@@ -73,8 +73,8 @@ TEST_F(InputTest, MouseClickMovesWaitsPressesAndReleases) {
     const auto buttons = Entries(sim::LogKind::MouseEvent);
     ASSERT_EQ(moves.size(), c.moves ? 1u : 0u);
     ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0].A, c.left ? 2 : 8);
-    EXPECT_EQ(buttons[1].A, c.left ? 4 : 16);
+    EXPECT_EQ(buttons[0].A, c.left ? desktop::kMouseLeftDown : desktop::kMouseRightDown);
+    EXPECT_EQ(buttons[1].A, c.left ? desktop::kMouseLeftUp : desktop::kMouseRightUp);
     EXPECT_EQ(buttons[0].Time, t + 40);
     EXPECT_EQ(buttons[1].Time, t + 60);
     const TPoint at = c.moves ? TPoint{c.x, c.y} : TPoint{7, 8};
@@ -141,11 +141,11 @@ TEST_F(CycleTest, AWholeCycleWithABite) {
   EXPECT_EQ(moves.back().X, 115);
   EXPECT_EQ(moves.back().Y, 213);
   EXPECT_EQ(moves.back().Time, th + 20);
-  EXPECT_EQ(buttons[0].A, 8);
+  EXPECT_EQ(buttons[0].A, desktop::kMouseRightDown);
   EXPECT_EQ(buttons[0].X, 115);
   EXPECT_EQ(buttons[0].Y, 213);
   EXPECT_EQ(buttons[0].Time, th + 60);
-  EXPECT_EQ(buttons[1].A, 16);
+  EXPECT_EQ(buttons[1].A, desktop::kMouseRightUp);
   EXPECT_EQ(buttons[1].Time, th + 80);
   EXPECT_EQ(shiftUp[0].Time, th + 120);
   EXPECT_EQ(shiftUp[2].Time, th + 120);
