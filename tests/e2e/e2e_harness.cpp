@@ -554,6 +554,8 @@ Options ParseOptions(int argc, char** argv) {
       o.pond.BiteDelayMinMs = std::atoi(v5);
     } else if (const char* v6 = value("--bite-max=")) {
       o.pond.BiteDelayMaxMs = std::atoi(v6);
+    } else if (const char* v9 = value("--scene=")) {
+      if (const auto scene = pond::SceneNamed(v9)) o.pond.Light = *scene;
     } else if (const char* v7 = value("--close-pond-after=")) {
       o.closePondAfter = std::atof(v7);
     } else if (a == "--no-pond") {
