@@ -19,6 +19,10 @@ namespace pond {
 
 inline constexpr std::uint8_t kCastKey = 0x59;  // virtual key of Y
 
+// As a game at 60 frames per second, the hosts paint the whole scene anew
+// this often, so that whatever else was drawn over it lasts one frame at most.
+inline constexpr int kFrameMs = 16;
+
 // The light of the scene, as players meet it at different hours and places.
 enum class Scene {
   Dusk,   // dark teal water, the float in full colour

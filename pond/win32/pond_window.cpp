@@ -11,7 +11,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"TolvankPond";
 constexpr wchar_t kTitle[] = L"World of Warcraft";
 constexpr UINT_PTR kFrameTimer = 1;
-constexpr UINT kFrameMs = 33;
 
 // The bobber cursor from the model's image: a 32-bit colour bitmap with
 // per-pixel alpha and a mask that marks the fully transparent pixels.
@@ -217,7 +216,7 @@ LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   const POINT at{short(LOWORD(lp)), short(HIWORD(lp))};
   switch (msg) {
     case WM_CREATE:
-      SetTimer(hwnd, kFrameTimer, kFrameMs, nullptr);
+      SetTimer(hwnd, kFrameTimer, UINT(kFrameMs), nullptr);
       return 0;
     case WM_TIMER:
       if (wp == kFrameTimer) Frame();

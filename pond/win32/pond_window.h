@@ -1,5 +1,5 @@
 // The practice pond as a real window: class "TolvankPond", titled
-// "World of Warcraft", painting the pond model at about 30 frames per second
+// "World of Warcraft", painting the pond model at about 60 frames per second
 // and showing the bobber cursor over the bobber. It runs either on a thread
 // of its own (for test harnesses in the same process) or as the main thread
 // of pond.exe. The statistics may be read from any thread.
