@@ -36,17 +36,34 @@ void DrawCursor(TBitmap& ABmp) {
   ABmp.DrawIcon(0, 0, MyCursor);
 }
 
-std::int32_t TForm1::SommeDeControle(const TBitmap& ABmp) const {
-  // The sum wraps modulo 2^32, so the order of the pixels does not matter.
+namespace {
+
+// Red + green + blue of the pixels in columns [left, right) and rows
+// [top, bottom), wrapping modulo 2^32 (so the order of the pixels does not
+// matter). Row by row over the bitmap's own memory: no copy.
+std::int32_t Somme(const TBitmap& ABmp, int left, int top, int right, int bottom) {
+  const std::uint32_t* pixels = ABmp.Bits();
+  if (pixels == nullptr || left >= right || top >= bottom) return 0;
+  const auto largeur = static_cast<std::size_t>(ABmp.Width());
   std::uint32_t somme = 0;
-  const std::uint32_t* pixel = ABmp.Bits();
-  if (pixel == nullptr) return 0;
-  const std::size_t nombre = static_cast<std::size_t>(ABmp.Width()) * static_cast<std::size_t>(ABmp.Height());
-  for (std::size_t i = 0; i < nombre; ++i) {
-    const std::uint32_t p = pixel[i];
-    somme += (p & 0xFFu) + ((p >> 8) & 0xFFu) + ((p >> 16) & 0xFFu);
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* ligne = pixels + static_cast<std::size_t>(y) * largeur;
+    for (int x = left; x < right; ++x) {
+      const std::uint32_t p = ligne[x];
+      somme += (p & 0xFFu) + ((p >> 8) & 0xFFu) + ((p >> 16) & 0xFFu);
+    }
   }
   return static_cast<std::int32_t>(somme);
+}
+
+}  // namespace
+
+std::int32_t TForm1::SommeDeControle(const TBitmap& ABmp) const {
+  return Somme(ABmp, 0, 0, ABmp.Width(), ABmp.Height());
+}
+
+std::int32_t TForm1::SommeDeControleInterieure(const TBitmap& ABmp) const {
+  return Somme(ABmp, 1, 1, ABmp.Width() - 1, ABmp.Height() - 1);
 }
 
 std::int32_t TForm1::CaptureCurseur() {
