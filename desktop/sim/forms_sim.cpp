@@ -25,8 +25,8 @@ void Log(sim::LogKind kind, const std::string& name, std::string text = {}, Hand
 }
 
 std::size_t CodePoints(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
 }
 
 bool WindowVisible(Handle window) {
@@ -89,7 +89,8 @@ bool TimerAlive(const TTimer::Impl* timer) {
 
 // ---------------------------------------------------------------- label
 
-TLabel::TLabel(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+TLabel::TLabel(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   impl_->Caption = spec.Caption;
   impl_->Color = spec.Font.Color;
   impl_->Left = spec.Left;
@@ -137,7 +138,8 @@ void TLabel::Repaint() {
 
 // ---------------------------------------------------------------- memo
 
-TMemo::TMemo(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
+TMemo::TMemo(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
 TMemo::~TMemo() = default;
 
 void TMemo::Append(std::string_view line) {
@@ -172,7 +174,8 @@ void TButton::Click() {
 
 // ---------------------------------------------------------------- timer
 
-TTimer::TTimer(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+TTimer::TTimer(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   impl_->Self = this;
   impl_->Interval = spec.Interval;
   impl_->Enabled = true;
@@ -229,16 +232,33 @@ Handle TBitmap::DC() {
 
 void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
   const sim::CursorImage* image = W().FindCursor(icon.GetHandle());
-  if (image == nullptr || image->Color.empty()) return;  // masks only: nothing to draw
+  if (image == nullptr) return;
   // The part of the image that lands on the bitmap.
   const int iFirst = std::max(0, -x);
   const int jFirst = std::max(0, -y);
   const int iEnd = std::min(image->Width, width_ - x);
   const int jEnd = std::min(image->Height, height_ - y);
+  if (image->Color.empty()) {
+    // Two colours, as the system draws them: AND mask, then XOR mask, on the colour bits.
+    const auto bit = [](const std::vector<bool>& mask, std::size_t k) { return k < mask.size() && mask[k]; };
+    for (int j = jFirst; j < jEnd; ++j) {
+      std::uint32_t* row =
+          impl_->Pixels.data() + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(width_);
+      for (int i = iFirst; i < iEnd; ++i) {
+        const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(image->Width) +
+                              static_cast<std::size_t>(i);
+        std::uint32_t& dst = row[x + i];
+        if (!bit(image->Mask, k)) dst &= 0xFF000000u;
+        if (bit(image->Xor, k)) dst ^= 0x00FFFFFFu;
+      }
+    }
+    return;
+  }
   const bool masked = !image->Mask.empty();
   for (int j = jFirst; j < jEnd; ++j) {
     const std::size_t rowStart = static_cast<std::size_t>(j) * static_cast<std::size_t>(image->Width);
-    std::uint32_t* row = impl_->Pixels.data() + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(width_);
+    std::uint32_t* row =
+        impl_->Pixels.data() + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(width_);
     for (int i = iFirst; i < iEnd; ++i) {
       const std::size_t k = rowStart + static_cast<std::size_t>(i);
       if (k >= image->Color.size()) return;
@@ -327,8 +347,8 @@ void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
   copy.Width = bitmap.Width();
   copy.Height = bitmap.Height();
   if (bitmap.Bits() != nullptr) {
-    copy.Pixels.assign(bitmap.Bits(),
-                       bitmap.Bits() + static_cast<std::size_t>(copy.Width) * static_cast<std::size_t>(copy.Height));
+    copy.Pixels.assign(bitmap.Bits(), bitmap.Bits() + static_cast<std::size_t>(copy.Width) *
+                                                          static_cast<std::size_t>(copy.Height));
   }
   sim::LogEntry e;
   e.Kind = sim::LogKind::FormDraw;
@@ -387,7 +407,8 @@ void TApplication::HandleMessage() {
     for (const TTimer::Impl* timer : S().timers) {
       if (timer->Ticking()) next = std::min(next.value_or(timer->NextDue), timer->NextDue);
     }
-    if (!S().events.empty()) next = std::min(next.value_or(S().events.begin()->first), S().events.begin()->first);
+    if (!S().events.empty())
+      next = std::min(next.value_or(S().events.begin()->first), S().events.begin()->first);
     if (!next) {
       S().idleForever = true;
       return;

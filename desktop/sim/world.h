@@ -23,13 +23,15 @@ inline constexpr std::uint32_t kGameThread = 2;
 
 // A cursor image: colour pixels (0xAARRGGBB), an AND mask (true = transparent)
 // and whether the colour image carries per-pixel alpha. No colour image means
-// a two-coloured cursor, which draws nothing.
+// a two-coloured cursor, drawn as the system draws one: the AND mask (true
+// keeps the pixel, false makes it black), then the XOR mask (true inverts it).
 struct CursorImage {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint32_t> Color;  // empty: no colour image
   std::vector<bool> Mask;            // true: transparent
   bool HasAlpha = false;
+  std::vector<bool> Xor = {};  // two-coloured only; true: inverted
 };
 
 // The virtual screen: pixels 0xAARRGGBB, origin may be negative.
@@ -46,26 +48,26 @@ struct Screen {
 };
 
 enum class LogKind {
-  PointerMove,    // X, Y
-  KeyEvent,       // A = virtual key, B = flags
-  MouseEvent,     // A = flags, X, Y = pointer position at the time
-  Foreground,     // Window = requested window, A = 1 when it became foreground
-  ScreenLine,     // X, Y to X2, Y2, A = colour, B = width
-  ScreenBlit,     // X, Y, X2 = width, Y2 = height (bitmap to screen)
-  ScreenCapture,  // X, Y, X2 = width, Y2 = height (screen to bitmap)
-  Sleep,          // A = milliseconds
-  LabelCaption,   // Name = component, Text = caption
-  LabelColor,     // Name, A = colour
-  LabelRepaint,   // Name, Text = caption painted
-  FormRepaint,    // Name = form caption
-  FormDraw,       // Name = form caption, X, Y, X2 = width, Y2 = height
-  MemoAppend,     // Name, Text
-  MemoClear,      // Name
-  HotKeyRegister, // A = id, B = 1 on success
+  PointerMove,     // X, Y
+  KeyEvent,        // A = virtual key, B = flags
+  MouseEvent,      // A = flags, X, Y = pointer position at the time
+  Foreground,      // Window = requested window, A = 1 when it became foreground
+  ScreenLine,      // X, Y to X2, Y2, A = colour, B = width
+  ScreenBlit,      // X, Y, X2 = width, Y2 = height (bitmap to screen)
+  ScreenCapture,   // X, Y, X2 = width, Y2 = height (screen to bitmap)
+  Sleep,           // A = milliseconds
+  LabelCaption,    // Name = component, Text = caption
+  LabelColor,      // Name, A = colour
+  LabelRepaint,    // Name, Text = caption painted
+  FormRepaint,     // Name = form caption
+  FormDraw,        // Name = form caption, X, Y, X2 = width, Y2 = height
+  MemoAppend,      // Name, Text
+  MemoClear,       // Name
+  HotKeyRegister,  // A = id, B = 1 on success
   HotKeyUnregister,
-  AtomDelete,     // A = atom
-  Message,        // A = message number, B = wParam: a message dispatched to a form
-  FormClosed,     // Name = form caption
+  AtomDelete,  // A = atom
+  Message,     // A = message number, B = wParam: a message dispatched to a form
+  FormClosed,  // Name = form caption
 };
 
 struct LogEntry {
@@ -132,7 +134,7 @@ class World {
   // (the clock stands at each event's time while it runs).
   void Advance(std::uint64_t milliseconds);
   void At(std::uint64_t time, std::function<void()> event);
-  std::uint64_t CaptureCostMs = 0;      // cost of one screen-to-bitmap BitBlt, in whole ms
+  std::uint64_t CaptureCostMs = 0;       // cost of one screen-to-bitmap BitBlt, in whole ms
   std::uint64_t CaptureCostMicros = 50;  // added up, carried into the clock every 1000 µs
 
   // ---- windows
@@ -142,15 +144,15 @@ class World {
   void CloseWindow(Handle window);
   Window* FindWindow(Handle window);
   Handle Foreground() const;
-  void SetForeground(Handle window);     // as the user clicking on it
-  bool RefuseForeground = false;         // SetForegroundWindow fails while true
-  bool RefuseAttach = false;             // AttachThreadInput fails while true
+  void SetForeground(Handle window);  // as the user clicking on it
+  bool RefuseForeground = false;      // SetForegroundWindow fails while true
+  bool RefuseAttach = false;          // AttachThreadInput fails while true
 
   // ---- screen and cursors
   Screen& GetScreen();  // repaints window contents first
   Handle AddCursor(CursorImage image);
   const CursorImage* FindCursor(Handle cursor) const;
-  Handle ArrowCursor() const;      // the standard arrow, soft-edged like the real one
+  Handle ArrowCursor() const;  // the standard arrow, soft-edged like the real one
   TPoint Pointer() const;
   void SetPointer(TPoint point);   // as the user moving the mouse (not logged)
   bool PointerUnreadable = false;  // GetCursorPos fails while true
