@@ -113,6 +113,11 @@ std::string StatsToJson(const PondStats& s) {
         << "\",\"code\":" << e.Code << ",\"x\":" << e.X << ",\"y\":" << e.Y
         << ",\"shift\":" << (e.Shift ? "true" : "false") << "}";
   }
+  out << "],\"bobbers\":[";
+  for (std::size_t i = 0; i < s.bobbers.size(); ++i) {
+    const TRect& b = s.bobbers[i];
+    out << (i ? "," : "") << "[" << b.Left << "," << b.Top << "," << b.Right << "," << b.Bottom << "]";
+  }
   out << "]}";
   return out.str();
 }
@@ -274,6 +279,7 @@ void PondModel::ShowBobber(std::uint64_t now) {
   biteAt_ = now + std::uint64_t(std::max(delay, 0));
   state_ = PondState::Waiting;
   ++stats_.bobbersShown;
+  stats_.bobbers.push_back(bobber_);
   ++version_;
 }
 

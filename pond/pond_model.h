@@ -70,6 +70,7 @@ struct PondStats {
   int clicksReceived = 0;      // button presses of any button
   std::vector<std::uint64_t> biteToClickMs;
   std::vector<InputEvent> inputs;
+  std::vector<TRect> bobbers;  // each bobber shown, client coordinates
 };
 
 // The central part of a window in which the bobber lands, from the window's

@@ -348,6 +348,7 @@ struct Report {
   std::string secondLabel14;
   std::vector<std::string> secondTrace;
   long secondExit = -1;
+  std::string pondGeometry = "null";
 };
 
 Options g_options;
@@ -596,7 +597,8 @@ void PrintReport(const std::string& pondJson) {
       ",\"label14_seen\":" + JsonStrings(r.label14Seen) + ",\"status_seen\":" + JsonStrings(r.statusSeen) +
       ",\"gui_measure\":" + JsonString(g_guiMeasure) + ",\"gui\":" + gui + "," + numbers +
       ",\"second_label14\":" + JsonString(r.secondLabel14) +
-      ",\"second_trace\":" + JsonStrings(r.secondTrace) + ",\"errors\":" + JsonStrings(r.errors) + "}";
+      ",\"second_trace\":" + JsonStrings(r.secondTrace) + ",\"pond_geometry\":" + r.pondGeometry +
+      ",\"errors\":" + JsonStrings(r.errors) + "}";
   std::fputs("E2E-JSON: ", stdout);
   std::fwrite(json.data(), 1, json.size(), stdout);
   std::fputs("\n", stdout);
@@ -624,6 +626,18 @@ int main(int argc, char** argv) {
   if (::WaitForSingleObject(controller, 30000) != WAIT_OBJECT_0) Error("controller did not finish");
 
   const std::string pondJson = g_pond ? pond::StatsToJson(g_pond->Stats()) : "null";
+  // Where the pond's window and client area lie, to place its bobbers on the screen.
+  if (g_pond) {
+    const HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(g_pond->Window()));
+    RECT outer{};
+    POINT origin{0, 0};
+    if (h && ::GetWindowRect(h, &outer) && ::ClientToScreen(h, &origin)) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "{\"outer\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld]}", outer.left,
+                    outer.top, outer.right, outer.bottom, origin.x, origin.y);
+      g_report.pondGeometry = buf;
+    }
+  }
   pondWindow.reset();  // closes the pond window if it is still open and joins its thread
 
   ::PostThreadMessageW(g_watchThreadId, WM_QUIT, 0, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace pond {
@@ -75,7 +76,14 @@ TEST(PondModel, CastShowsBobberAfterDelayThenBites) {
   EXPECT_EQ(m.State(), PondState::Biting);
   EXPECT_EQ(m.Stats().casts, 1);
   EXPECT_EQ(m.Stats().bobbersShown, 1);
+  ASSERT_EQ(m.Stats().bobbers.size(), 1u);
+  EXPECT_EQ(m.Stats().bobbers[0], m.BobberRect());
   EXPECT_EQ(m.Stats().bites, 1);
+  const TRect b = m.BobberRect();
+  EXPECT_NE(
+      StatsToJson(m.Stats()).find("\"bobbers\":[[" + std::to_string(b.Left) + "," + std::to_string(b.Top) +
+                                  "," + std::to_string(b.Right) + "," + std::to_string(b.Bottom) + "]]"),
+      std::string::npos);
 }
 
 // What a right press does, depending on when and where it lands.
