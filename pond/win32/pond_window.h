@@ -31,6 +31,7 @@ class PondWindow {
   Handle Window() const;           // the HWND, 0 before the window exists
   std::uint32_t ThreadId() const;  // the thread that owns the window
   PondStats Stats() const;
+  std::uint64_t Paints() const;  // whole-scene paints of the window so far
   std::string StatsJson() const;
   PondState State() const;
   TRect BobberOnScreen() const;  // Right/Bottom exclusive; empty while no bobber

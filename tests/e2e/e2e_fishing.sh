@@ -26,6 +26,9 @@ expect(p["casts"] >= 10, f"at least 10 casts ({p['casts']})")
 expect(p["catches"] >= 9, f"at least 9 catches ({p['catches']})")
 expect(p["earlyHooks"] == 0, f"no early hook ({p['earlyHooks']})")
 expect(p["clicksOffBobber"] == 0, f"no click off the bobber ({p['clicksOffBobber']})")
+# A game paints its whole scene every frame: the pond every 16 ms, so that
+# the red frame the tool puts on the screen goes at the next one.
+expect(0 < r["pond_frame_ms"] <= 24, f"the pond painted every 16 ms or so ({r['pond_frame_ms']} ms)")
 expect(r["pond_inputs_while_off"] == 0, f"no input reached the pond while off ({r['pond_inputs_while_off']})")
 expect(r["tool_inputs_before_on"] == 0 and r["tool_inputs_after_off"] == 0,
        f"the tool sent no input while off ({r['tool_inputs_before_on']}, {r['tool_inputs_after_off']})")

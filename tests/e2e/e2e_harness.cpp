@@ -349,6 +349,7 @@ struct Report {
   std::vector<std::string> secondTrace;
   long secondExit = -1;
   std::string pondGeometry = "null";
+  double pondFrameMs = 0;  // mean time between the pond's paints while on; 0: not measured
 };
 
 Options g_options;
@@ -440,6 +441,7 @@ DWORD WINAPI ControllerThread(LPVOID) {
   if (form) {
     PressCtrlF1();
     const std::uint64_t on = Now();
+    const std::uint64_t paintsAtOn = g_pond ? g_pond->Paints() : 0;
     if (!WaitFor(form, 5000, [&] { return g_report.label14Seen.back() == "ACTIF"; })) {
       Error("Label14 never read ACTIF");
     }
@@ -493,6 +495,10 @@ DWORD WINAPI ControllerThread(LPVOID) {
       Error("Label14 never read INACTIF");
     }
     g_report.onSeconds = static_cast<double>(Now() - on) / 1000.0;
+    if (g_pond && g_pond->Paints() > paintsAtOn && !pondClosedAt) {
+      g_report.pondFrameMs =
+          static_cast<double>(Now() - on) / static_cast<double>(g_pond->Paints() - paintsAtOn);
+    }
     const std::uint64_t off = Now() + 300;
     const int pondAtOff = (WaitFor(form, 300, [] { return false; }), PondInputs());
     // A quiet while: nothing may reach the game now.
@@ -586,10 +592,10 @@ void PrintReport(const std::string& pondJson) {
   std::snprintf(numbers, sizeof numbers,
                 "\"tool_inputs_before_on\":%d,\"tool_inputs_after_off\":%d,\"pond_inputs_while_off\":%d,"
                 "\"tool_inputs_after_pond_closed\":%d,\"pond_closed\":%s,\"on_seconds\":%.1f,"
-                "\"second_started\":%s,\"second_exit\":%ld",
+                "\"second_started\":%s,\"second_exit\":%ld,\"pond_frame_ms\":%.1f",
                 r.toolInputsBeforeOn, r.toolInputsAfterOff, r.pondInputsWhileOff, r.toolInputsAfterPondClosed,
                 r.pondClosed ? "true" : "false", r.onSeconds, r.secondStarted ? "true" : "false",
-                r.secondExit);
+                r.secondExit, r.pondFrameMs);
   const std::string json =
       "{\"pond\":" + pondJson + ",\"trace\":" + JsonStrings(r.trace) + ",\"labels\":" + r.labels +
       ",\"label14\":" + JsonString(r.label14) + ",\"status\":" + JsonString(r.status) +
