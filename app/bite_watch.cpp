@@ -38,14 +38,16 @@ void TForm1::AttendQueCaMorde() {
   capture();
   DrawRectangle(0, 0, B.Width() - 1, B.Height() - 1, clRed, B);
   BitBlt(ScreenDC, ZoneBouchon.Left, ZoneBouchon.Top, B.Width(), B.Height(), B.DC(), 0, 0, kSrcCopy);
-  std::int32_t SDCReference = SommeDeControle(B);
+  // The game paints over the red frame within a frame: were its ring counted,
+  // its going would look like a bite. The reference and every sample leave it out.
+  std::int32_t SDCReference = SommeDeControleInterieure(B);
   std::int32_t SDCCountParticipations = 1;
 
   const std::uint64_t LeTemps = GetTickCount64();
   while (CaBougePas && GetTickCount64() - LeTemps < CONST_TEMPSMAXAATTENDREBOUCHON) {
     capture();
     DrawBitmap(120, 240, B);
-    const std::int32_t SDC = SommeDeControle(B);
+    const std::int32_t SDC = SommeDeControleInterieure(B);
     Label7->SetCaption(std::to_string(SDC));
     Label7->Repaint();
     Label13->SetCaption(std::to_string(SDCReference));

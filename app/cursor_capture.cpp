@@ -37,10 +37,30 @@ void DrawCursor(TBitmap& ABmp) {
   ABmp.DrawIcon(0, 0, MyCursor);
 }
 
+namespace {
+
+// The checksum of the pixels in columns [left, right) and rows [top, bottom),
+// row by row over the bitmap's own memory: no copy.
+std::int32_t Somme(const TBitmap& ABmp, int left, int top, int right, int bottom) {
+  const std::uint32_t* pixels = ABmp.Bits();
+  if (pixels == nullptr || left >= right || top >= bottom) return 0;
+  const auto largeur = static_cast<std::size_t>(ABmp.Width());
+  std::uint32_t somme = 0;
+  for (int y = top; y < bottom; ++y) {
+    somme += PixelChecksum({pixels + static_cast<std::size_t>(y) * largeur + static_cast<std::size_t>(left),
+                            static_cast<std::size_t>(right - left)});
+  }
+  return static_cast<std::int32_t>(somme);
+}
+
+}  // namespace
+
 std::int32_t TForm1::SommeDeControle(const TBitmap& ABmp) const {
-  if (ABmp.Bits() == nullptr) return 0;
-  const std::size_t nombre = static_cast<std::size_t>(ABmp.Width()) * static_cast<std::size_t>(ABmp.Height());
-  return static_cast<std::int32_t>(PixelChecksum({ABmp.Bits(), nombre}));
+  return Somme(ABmp, 0, 0, ABmp.Width(), ABmp.Height());
+}
+
+std::int32_t TForm1::SommeDeControleInterieure(const TBitmap& ABmp) const {
+  return Somme(ABmp, 1, 1, ABmp.Width() - 1, ABmp.Height() - 1);
 }
 
 std::int32_t TForm1::CaptureCurseur() {

@@ -73,6 +73,8 @@ class TForm1 : public TForm {
   bool FerreLePoisson();
   void DeterminePositionFenetreWow();
   std::int32_t SommeDeControle(const TBitmap& ABmp) const;
+  // The checksum of the bitmap less its outermost row and column on each side.
+  std::int32_t SommeDeControleInterieure(const TBitmap& ABmp) const;
 
   // The point the pointer rests on while the ordinary cursor is sampled.
   TPoint PointDeRepos() const;

@@ -59,7 +59,7 @@ if "reaction" in runs:
     rows.append(("  of which bite painted -> hook begins (watch sees it), median",
                  f"{get('reaction', 'median_to_hook_ms'):.1f} ms", "-", "-", "-"))
     rows.append(("  pond's own biteToClickMs (from its model's bite time), median",
-                 f"{get('reaction', 'median_model_ms'):.1f} ms", "includes up to one 33 ms pond frame", "-", "-"))
+                 f"{get('reaction', 'median_model_ms'):.1f} ms", "includes up to one 16 ms pond frame", "-", "-"))
     rows.append(("  pond: bites / catches / early hooks / missed",
                  f"{get('reaction', 'bites')} / {get('reaction', 'catches')} / "
                  f"{get('reaction', 'early_hooks')} / {get('reaction', 'missed_bites')}", "-", "-", "-"))

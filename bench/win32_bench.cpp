@@ -227,7 +227,7 @@ int Watch(int rounds) {
       return static_cast<double>(n) * 1000.0 / (now - start);
     };
     const double draw = rate(1000, [&] { Form1->DrawBitmap(120, 240, B); });
-    const double sum = rate(1000, [&] { k += Form1->SommeDeControle(B); });
+    const double sum = rate(1000, [&] { k += Form1->SommeDeControleInterieure(B); });
     const double label = rate(1000, [&] {
       Form1->Label7->SetCaption(std::to_string(100000 + (++k & 1023)));
       Form1->Label7->Repaint();

@@ -20,6 +20,28 @@ constexpr int kWaterBands = 24;
 constexpr int kWavePeriod = 24;
 constexpr int kWaveAmplitude = 3;
 
+// Water colour at the top and at the bottom of the window, and how much of
+// its own colour the float keeps, for each scene.
+struct Palette {
+  int top[3], bottom[3];
+  int floatPercent;
+};
+constexpr Palette kPalettes[] = {
+    {{16, 70, 84}, {8, 48, 60}, 100},         // Scene::Dusk
+    {{10, 24, 36}, {6, 16, 26}, 60},          // Scene::Night
+    {{172, 206, 216}, {140, 180, 196}, 100},  // Scene::Day
+};
+
+const Palette& PaletteOf(Scene scene) { return kPalettes[std::size_t(scene)]; }
+
+std::uint32_t Shade(std::uint32_t c, int percent) {
+  if (percent == 100) return c;
+  std::uint32_t out = c & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((c >> shift & 0xFFu) * std::uint32_t(percent) / 100u) << shift;
+  return out;
+}
+
 // Cheap, stable hash for the splash droplets.
 std::uint32_t Hash(std::uint32_t v) {
   v ^= v >> 16;
@@ -65,6 +87,13 @@ TRect CentralZoneOf(const TRect& outer) {
           std::int32_t(t + 2 * h / 5)};
 }
 
+std::optional<Scene> SceneNamed(std::string_view name) {
+  if (name == "dusk") return Scene::Dusk;
+  if (name == "night") return Scene::Night;
+  if (name == "day") return Scene::Day;
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------- statistics
 
 std::string StatsToJson(const PondStats& s) {
@@ -83,6 +112,11 @@ std::string StatsToJson(const PondStats& s) {
     out << (i ? "," : "") << "{\"time\":" << e.Time << ",\"kind\":\"" << kKinds[int(e.Kind)]
         << "\",\"code\":" << e.Code << ",\"x\":" << e.X << ",\"y\":" << e.Y
         << ",\"shift\":" << (e.Shift ? "true" : "false") << "}";
+  }
+  out << "],\"bobbers\":[";
+  for (std::size_t i = 0; i < s.bobbers.size(); ++i) {
+    const TRect& b = s.bobbers[i];
+    out << (i ? "," : "") << "[" << b.Left << "," << b.Top << "," << b.Right << "," << b.Bottom << "]";
   }
   out << "]}";
   return out.str();
@@ -245,6 +279,7 @@ void PondModel::ShowBobber(std::uint64_t now) {
   biteAt_ = now + std::uint64_t(std::max(delay, 0));
   state_ = PondState::Waiting;
   ++stats_.bobbersShown;
+  stats_.bobbers.push_back(bobber_);
   ++version_;
 }
 
@@ -306,7 +341,9 @@ void PondModel::BuildWater(int width, int height) {
   waterBands_.assign(kWaterBands, {});
   for (int band = 0; band < kWaterBands; ++band) {
     const double f = double(band) / (kWaterBands - 1);  // 0 at the top, 1 at the bottom
-    const int r = int(16 - 8 * f), g = int(70 - 22 * f), b = int(84 - 24 * f);
+    const Palette& p = PaletteOf(options_.Light);
+    const auto mix = [&](int i) { return int(p.top[i] + (p.bottom[i] - p.top[i]) * f); };
+    const int r = mix(0), g = mix(1), b = mix(2);
     std::vector<std::uint32_t>& row = waterBands_[std::size_t(band)];
     row.resize(std::size_t(width + kWavePeriod));
     for (int x = 0; x < width + kWavePeriod; ++x) {
@@ -338,17 +375,18 @@ void PondModel::Render(std::uint32_t* pixels, int width, int height, int stride,
   // A bite pulls the float under by most of its height; what sinks below
   // its usual waterline is hidden.
   const int dip = biting ? H * 3 / 5 : 0;
+  const int shade = PaletteOf(options_.Light).floatPercent;
   for (int v = 0; v < H - dip; ++v) {
     for (int u = 0; u < W; ++u) {
       const std::uint32_t c = FloatColor(u, v, W, H);
-      if (c) Put(pixels, width, height, stride, bobber_.Left + u, bobber_.Top + dip + v, c);
+      if (c) Put(pixels, width, height, stride, bobber_.Left + u, bobber_.Top + dip + v, Shade(c, shade));
     }
   }
   if (!biting) return;
 
   // Splash: a ring of foam on the waterline, wider than the float, and
   // droplets thrown up around it.
-  const std::uint32_t foam = Argb(244, 248, 250);
+  const std::uint32_t foam = Shade(Argb(244, 248, 250), shade);
   const double cx = bobber_.Left + W * 0.5, cy = bobber_.Bottom - H * 0.08;
   const double grow = 2.0 * std::sin(t / 90.0);
   const double rx = W * 0.85 + grow, ry = H * 0.22 + grow * 0.3;

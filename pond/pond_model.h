@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/types.h"
@@ -16,6 +18,17 @@
 namespace pond {
 
 inline constexpr std::uint8_t kCastKey = 0x59;  // virtual key of Y
+
+// As a game at 60 frames per second, the hosts paint the whole scene anew
+// this often, so that whatever else was drawn over it lasts one frame at most.
+inline constexpr int kFrameMs = 16;
+
+// The light of the scene, as players meet it at different hours and places.
+enum class Scene {
+  Dusk,   // dark teal water, the float in full colour
+  Night,  // dark: near-black water, the float in shadow
+  Day,    // light: pale, sunlit water
+};
 
 struct PondOptions {
   std::uint32_t Seed = 1;
@@ -26,6 +39,7 @@ struct PondOptions {
   int BiteDelayMaxMs = 10000;
   int BiteWindowMs = 5000;    // how long the fish stays on
   int CastTimeoutMs = 25000;  // a cast ends on its own after this
+  Scene Light = Scene::Dusk;
 };
 
 enum class PondState { Idle, Casting, Waiting, Biting };
@@ -56,12 +70,16 @@ struct PondStats {
   int clicksReceived = 0;      // button presses of any button
   std::vector<std::uint64_t> biteToClickMs;
   std::vector<InputEvent> inputs;
+  std::vector<TRect> bobbers;  // each bobber shown, client coordinates
 };
 
 // The central part of a window in which the bobber lands, from the window's
 // outer rectangle (title bar and borders included), in the same coordinates:
 // a quarter to three quarters across, a fifth to two fifths down.
 TRect CentralZoneOf(const TRect& outer);
+
+// The scene called "dusk", "night" or "day", as the hosts' options name it.
+std::optional<Scene> SceneNamed(std::string_view name);
 
 // The statistics as one JSON object.
 std::string StatsToJson(const PondStats& stats);

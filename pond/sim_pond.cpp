@@ -5,7 +5,6 @@
 namespace pond {
 namespace {
 
-constexpr std::uint64_t kFrameMs = 33;
 constexpr std::uint32_t kTitleBar = 0xFF2B2F36;
 constexpr std::uint32_t kBorder = 0xFF3C414A;
 
@@ -87,8 +86,8 @@ void SimPond::Advance(std::uint64_t now) {
 
 bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t now) {
   model_.Update(now);
-  const bool due = !painted_ || now >= lastPaint_ + kFrameMs || model_.Version() != paintedVersion_ ||
-                   !(windowRect == paintedRect_);
+  const bool due = !painted_ || now >= lastPaint_ + std::uint64_t(kFrameMs) ||
+                   model_.Version() != paintedVersion_ || !(windowRect == paintedRect_);
   if (!due) return false;
   const bool moved = !painted_ || !(windowRect == paintedRect_);
   if (!(windowRect == outer_)) {

@@ -276,12 +276,28 @@ Handle TBitmap::DC() {
 
 void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
   const sim::CursorImage* image = W().FindCursor(icon.GetHandle());
-  if (image == nullptr || image->Color.empty()) return;  // masks only: nothing to draw
+  if (image == nullptr) return;
   // The part of the image that lands on the bitmap.
   const int iFirst = std::max(0, -x);
   const int jFirst = std::max(0, -y);
   const int iEnd = std::min(image->Width, width_ - x);
   const int jEnd = std::min(image->Height, height_ - y);
+  if (image->Color.empty()) {
+    // Two colours, as the system draws them: AND mask, then XOR mask, on the colour bits.
+    const auto bit = [](const std::vector<bool>& mask, std::size_t k) { return k < mask.size() && mask[k]; };
+    for (int j = jFirst; j < jEnd; ++j) {
+      std::uint32_t* row =
+          impl_->Pixels.data() + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(width_);
+      for (int i = iFirst; i < iEnd; ++i) {
+        const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(image->Width) +
+                              static_cast<std::size_t>(i);
+        std::uint32_t& dst = row[x + i];
+        if (!bit(image->Mask, k)) dst &= 0xFF000000u;
+        if (bit(image->Xor, k)) dst ^= 0x00FFFFFFu;
+      }
+    }
+    return;
+  }
   const bool masked = !image->Mask.empty();
   for (int j = jFirst; j < jEnd; ++j) {
     const std::size_t rowStart = static_cast<std::size_t>(j) * static_cast<std::size_t>(image->Width);

@@ -28,13 +28,15 @@ inline constexpr int kFrameBottom = 8;
 
 // A cursor image: colour pixels (0xAARRGGBB), an AND mask (true = transparent)
 // and whether the colour image carries per-pixel alpha. No colour image means
-// a two-coloured cursor, which draws nothing.
+// a two-coloured cursor, drawn as the system draws one: the AND mask (true
+// keeps the pixel, false makes it black), then the XOR mask (true inverts it).
 struct CursorImage {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint32_t> Color;  // empty: no colour image
   std::vector<bool> Mask;            // true: transparent
   bool HasAlpha = false;
+  std::vector<bool> Xor = {};  // two-coloured only; true: inverted
 };
 
 // The virtual screen: pixels 0xAARRGGBB, origin may be negative.

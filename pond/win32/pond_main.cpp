@@ -1,5 +1,5 @@
 // pond.exe: the practice pond on its own, to try the tool without the game.
-// Options: --seed=N --bobber=WxH --bite-min=MS --bite-max=MS
+// Options: --seed=N --bobber=WxH --bite-min=MS --bite-max=MS --scene=dusk|night|day
 #include <windows.h>
 
 #include <cwchar>
@@ -30,6 +30,9 @@ void ApplyArgument(const std::wstring& arg, pond::PondOptions& o) {
     o.BiteDelayMinMs = number(11);
   } else if (starts(L"--bite-max=")) {
     o.BiteDelayMaxMs = number(11);
+  } else if (starts(L"--scene=")) {
+    const std::string name(arg.begin() + 8, arg.end());  // the names are plain ASCII
+    if (const auto scene = pond::SceneNamed(name)) o.Light = *scene;
   }
 }
 

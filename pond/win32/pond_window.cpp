@@ -1,8 +1,11 @@
 #include "pond/win32/pond_window.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace pond {
@@ -11,7 +14,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"TolvankPond";
 constexpr wchar_t kTitle[] = L"World of Warcraft";
 constexpr UINT_PTR kFrameTimer = 1;
-constexpr UINT kFrameMs = 33;
 
 // The bobber cursor from the model's image: a 32-bit colour bitmap with
 // per-pixel alpha and a mask that marks the fully transparent pixels.
@@ -83,6 +85,7 @@ struct PondWindow::Impl {
   ULONGLONG start = 0;
   bool shift = false;
   volatile bool closed = false;  // the window is gone
+  std::atomic<std::uint64_t> paints{0};
   HCURSOR bobberCursor = nullptr;
   HCURSOR arrow = nullptr;
   HDC memDc = nullptr;
@@ -217,7 +220,10 @@ LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   const POINT at{short(LOWORD(lp)), short(HIWORD(lp))};
   switch (msg) {
     case WM_CREATE:
-      SetTimer(hwnd, kFrameTimer, kFrameMs, nullptr);
+      // As games do, a 1 ms timer resolution: at the system's default tick
+      // of 15.6 ms, a 16 ms timer would only fire every other tick.
+      timeBeginPeriod(1);
+      SetTimer(hwnd, kFrameTimer, UINT(kFrameMs), nullptr);
       return 0;
     case WM_TIMER:
       if (wp == kFrameTimer) Frame();
@@ -229,6 +235,7 @@ LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(hwnd, &ps);
       if (memDc) BitBlt(dc, 0, 0, width, height, memDc, 0, 0, SRCCOPY);
       EndPaint(hwnd, &ps);
+      ++paints;
       return 0;
     }
     case WM_SETCURSOR:
@@ -284,6 +291,7 @@ LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       closed = true;
       KillTimer(hwnd, kFrameTimer);
+      timeEndPeriod(1);
       FreeBuffer();
       PostQuitMessage(0);
       return 0;
@@ -348,6 +356,8 @@ int PondWindow::Run() {
 Handle PondWindow::Window() const { return Handle(reinterpret_cast<std::uintptr_t>(impl_->hwnd)); }
 
 std::uint32_t PondWindow::ThreadId() const { return impl_->threadId; }
+
+std::uint64_t PondWindow::Paints() const { return impl_->paints.load(); }
 
 PondStats PondWindow::Stats() const {
   Lock lock(impl_->cs);

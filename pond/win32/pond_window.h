@@ -1,5 +1,5 @@
 // The practice pond as a real window: class "TolvankPond", titled
-// "World of Warcraft", painting the pond model at about 30 frames per second
+// "World of Warcraft", painting the pond model at about 60 frames per second
 // and showing the bobber cursor over the bobber. It runs either on a thread
 // of its own (for test harnesses in the same process) or as the main thread
 // of pond.exe. The statistics may be read from any thread.
@@ -31,6 +31,7 @@ class PondWindow {
   Handle Window() const;           // the HWND, 0 before the window exists
   std::uint32_t ThreadId() const;  // the thread that owns the window
   PondStats Stats() const;
+  std::uint64_t Paints() const;  // whole-scene paints of the window so far
   std::string StatsJson() const;
   PondState State() const;
   TRect BobberOnScreen() const;  // Right/Bottom exclusive; empty while no bobber

@@ -17,16 +17,30 @@ TEST(BiteMathTest, AveragingAndThreshold) {
     std::int32_t sample, reference;
     bool moved;
   } kMoves[] = {
-      {21000, 20000, false}, {19000, 20000, false}, {21001, 20000, true},
-      {18999, 20000, true},  {22000, 21000, false},  // inside the averaging phase the reference already holds
-                                                     // the sample
-      {22000, 20000, true},                          // the same sample afterwards
+      {21000, 20000, false},
+      {19000, 20000, false},
+      {21001, 20000, true},
+      {18999, 20000, true},
+      {22000, 21000, false},  // inside the averaging phase the reference already holds
+                              // the sample
+      {22000, 20000, true},   // the same sample afterwards
       {0, 0, false},
   };
   for (const auto& c : kMoves) {
     SCOPED_TRACE(testing::Message() << c.sample << " against " << c.reference);
     EXPECT_EQ(MouvementDetecte(c.sample, c.reference), c.moved);
   }
+}
+
+// Red + green + blue of a drawn capture, less `margin` rows and columns on each side.
+std::int32_t Somme(const sim::DrawnBitmap& d, int margin) {
+  std::uint32_t sum = 0;
+  for (int y = margin; y + margin < d.Height; ++y)
+    for (int x = margin; x + margin < d.Width; ++x) {
+      const std::uint32_t p = d.Pixels[static_cast<std::size_t>(y * d.Width + x)];
+      sum += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+    }
+  return static_cast<std::int32_t>(sum);
 }
 
 class BiteWatchTest : public AppTest {
@@ -110,7 +124,32 @@ TEST_F(BiteWatchTest, FramesTheBobberOnTheScreenAndShowsEachCapture) {
   EXPECT_EQ(draws[0].Y, 240);
   EXPECT_EQ(draws[0].X2, 30);
   EXPECT_EQ(draws[0].Y2, 40);
-  EXPECT_EQ(Form1->Label7->Caption(), std::to_string(draws.back().A));
+  const sim::DrawnBitmap* last = w.LastDrawn("Form1", 120, 240);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(draws.back().A, Somme(*last, 0));
+  EXPECT_EQ(Form1->Label7->Caption(), std::to_string(Somme(*last, 1)));
+}
+
+// The game paints over the red frame at its next frame. The ring the frame
+// covers counts neither in the reference nor in any sample, so its going is
+// no bite, however much it weighs: here the frame lies on dark water.
+TEST_F(BiteWatchTest, TheFrameNeverCountsWhenTheGamePaintsOverIt) {
+  SetUpBobber({400, 200, 431, 223});
+  game->Water = 0xFF080808;
+  game->Bobber = {404, 204, 427, 219};  // water all round inside the capture
+  game->Repaint();
+  w.CaptureCostMs = 1;
+  const std::uint64_t from = w.Now();
+  w.At(from + 16, [&] { game->Repaint(); });
+  Form1->AttendQueCaMorde();
+  EXPECT_GE(w.Now() - from, 25000u) << "the frame's going taken for a bite";
+  const sim::DrawnBitmap* last = w.LastDrawn("Form1", 120, 240);
+  ASSERT_NE(last, nullptr);
+  const std::int32_t interieur = Somme(*last, 1);
+  // 104 pixels of the ring, each 255 - 24 brighter in red: far above 5 %.
+  EXPECT_GT(104.0 * (255 - 24), 0.05 * Somme(*last, 0)) << "a frame too light to test anything";
+  EXPECT_EQ(Form1->Label7->Caption(), std::to_string(interieur));
+  EXPECT_EQ(Form1->Label13->Caption(), std::to_string(interieur));
 }
 
 TEST_F(BiteWatchTest, FrameStaysOnTheScreenUntilTheGamePaintsAgain) {

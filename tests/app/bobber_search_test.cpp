@@ -131,6 +131,17 @@ TEST_F(SearchTest, SoftEdgedCursorsStillGiveTheTrueExtent) {
   EXPECT_EQ(Form1->ZoneBouchon, (TRect{400, 200, 447, 239}));
 }
 
+// A game whose cursors are all two-coloured: drawn through their masks, the
+// ordinary cursor and the bobber's differ, so the bobber is found and delimited.
+TEST_F(SearchTest, TwoColourCursorsAreFoundAndDelimited) {
+  SetUpGame({400, 200, 440, 230});
+  game->OrdinaryCursor = w.AddCursor(scene::CurseurDeuxCouleurs(10, 16));
+  game->BobberCursor = w.AddCursor(scene::CurseurDeuxCouleurs(6, 24));
+  ASSERT_TRUE(Form1->ChercheLeBouchon());
+  EXPECT_EQ(Form1->Label4->Caption(), std::to_string(6 * 24 * 765));
+  EXPECT_EQ(Form1->ZoneBouchon, (TRect{400, 200, 439, 229}));
+}
+
 TEST_F(SearchTest, ABobberCursorEverywhereStopsEveryWalkAtTheWindowEdge) {
   SetUpGame({0, 0, 1024, 768});
   game->ThirdArea = {500, 550, 530, 590};  // the rest point shows something else

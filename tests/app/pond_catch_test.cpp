@@ -8,22 +8,26 @@
 namespace {
 
 struct Rate {
-  int casts, catches, earlyHooks, clicksOff;
+  int casts, catches, earlyHooks, clicksOff, clicks;
 };
 
 }  // namespace
 
 class PondCatchTest : public AppTest {
  protected:
-  Rate Fish(int bobberWidth, int bobberHeight, int casts) {
+  // `captureMs`: what one screen capture costs, so how many passes the bite
+  // watch makes in a second.
+  Rate Fish(int bobberWidth, int bobberHeight, int casts, pond::Scene scene = pond::Scene::Dusk,
+            std::uint64_t captureMs = 20) {
     pond::PondOptions options;
     options.Seed = 7;
     options.BobberWidth = bobberWidth;
     options.BobberHeight = bobberHeight;
+    options.Light = scene;
     std::shared_ptr<pond::SimPond> pond;
     pond::AddSimPond(options, {0, 0, 1024, 768}, &pond);
     Start();
-    w.CaptureCostMs = 20;
+    w.CaptureCostMs = captureMs;
     Form1->BotActif = true;
     for (int i = 0; i < casts; ++i) {
       w.ClearLog();
@@ -31,7 +35,7 @@ class PondCatchTest : public AppTest {
       if (i % 50 == 49) Trace_Form->Trace_Memo->Clear();
     }
     const pond::PondStats& s = pond->Model().Stats();
-    return {s.casts, s.catches, s.earlyHooks, s.clicksOffBobber};
+    return {s.casts, s.catches, s.earlyHooks, s.clicksOffBobber, s.clicksReceived};
   }
 };
 
@@ -60,5 +64,32 @@ TEST_F(PondCatchTest, CatchRateFollowsTheGrid) {
     EXPECT_LE(rate, c.highest);
     EXPECT_EQ(r.earlyHooks, 0);
     EXPECT_EQ(r.clicksOff, 0);
+  }
+}
+
+// The red frame the watch puts on the screen lasts until the game's next
+// frame paints over it; the watch must not take its going for a bite. A
+// 32 x 24 bobber, a watch of a thousand passes a second, a light and a dark
+// scene: every bobber the grid finds is caught.
+TEST_F(PondCatchTest, SmallBobberIsNotHookedEarlyWhenTheFrameIsPaintedOver) {
+  const struct {
+    const char* name;
+    pond::Scene scene;
+  } kCases[] = {
+      {"light", pond::Scene::Day},
+      {"dark", pond::Scene::Night},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const Rate r = Fish(32, 24, 20, c.scene, 1);
+    std::cout << c.name << " scene, 32 x 24: " << r.casts << " casts, " << r.clicks << " found, " << r.catches
+              << " caught, " << r.earlyHooks << " early hooks, " << r.clicksOff << " clicks off the bobber\n";
+    EXPECT_EQ(r.casts, 20);
+    EXPECT_GE(r.clicks, 10);  // the grid finds most of them
+    EXPECT_EQ(r.earlyHooks, 0);
+    EXPECT_EQ(r.clicksOff, 0);
+    EXPECT_EQ(r.catches, r.clicks);
   }
 }

@@ -29,6 +29,21 @@ inline sim::CursorImage Curseur(std::uint32_t rgb, int size = 32, bool soft = fa
   return image;
 }
 
+// A two-colour cursor (masks only): a white block of w x h at the top left,
+// transparent elsewhere, as the system draws it through its AND and XOR masks.
+inline sim::CursorImage CurseurDeuxCouleurs(int w, int h, int size = 32) {
+  sim::CursorImage image;
+  image.Width = image.Height = size;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const bool inside = x < w && y < h;
+      image.Mask.push_back(!inside);
+      image.Xor.push_back(inside);
+    }
+  }
+  return image;
+}
+
 inline bool Inside(const TRect& r, TPoint p) {
   return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
 }
@@ -46,7 +61,8 @@ class Etang : public sim::WindowContent {
   TRect Window{0, 0, 1024, 768};
   TRect Bobber{};  // screen rectangle, Right/Bottom exclusive; empty: none
   Handle BobberCursor = 0;
-  TRect ThirdArea{};  // where a third cursor shows
+  Handle OrdinaryCursor = 0;  // elsewhere; 0: the standard arrow
+  TRect ThirdArea{};          // where a third cursor shows
   Handle ThirdCursor = 0;
   std::uint32_t Water = 0xFF203850;
   std::uint32_t Float = 0xFFD02020;
@@ -77,7 +93,7 @@ class Etang : public sim::WindowContent {
   Handle CursorAt(TPoint p, std::uint64_t /*now*/) override {
     if (Inside(ThirdArea, p)) return ThirdCursor;
     if (Inside(Bobber, p)) return BobberCursor;
-    return 0;
+    return OrdinaryCursor;
   }
   void Key(std::uint8_t vk, bool down, std::uint64_t now) override {
     Inputs.push_back({now, true, vk, down, {}});

@@ -78,6 +78,46 @@ TEST_F(CaptureTest, ChecksumSumsRedGreenBlueOfEveryPixel) {
   EXPECT_EQ(Form1->SommeDeControle(empty), 0);
 }
 
+TEST_F(CaptureTest, InteriorChecksumLeavesOutTheOutermostRing) {
+  Start();
+  const struct {
+    const char* what;
+    int width, height;
+    TPoint white;  // the one white pixel on black, or (-1, -1) for all white
+    std::int32_t sum;
+  } kCases[] = {
+      {"top-left corner", 31, 23, {0, 0}, 0},
+      {"last column", 31, 23, {30, 11}, 0},
+      {"last row", 31, 23, {15, 22}, 0},
+      {"first inner pixel", 31, 23, {1, 1}, 765},
+      {"last inner pixel", 31, 23, {29, 21}, 765},
+      {"all white", 31, 23, {-1, -1}, 29 * 21 * 765},
+      {"all white 40 x 10", 40, 10, {-1, -1}, 38 * 8 * 765},
+      {"2 x 2 has no inside", 2, 2, {-1, -1}, 0},
+      {"1 x 5 has no inside", 1, 5, {-1, -1}, 0},
+      {"empty", 0, 0, {-1, -1}, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TBitmap bmp;
+    bmp.SetSize(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        if (c.white.X < 0 || (TPoint{x, y} == c.white)) bmp.SetPixel(x, y, clWhite);
+    EXPECT_EQ(Form1->SommeDeControleInterieure(bmp), c.sum);
+  }
+  // Framed in red as the bite watch frames its capture: the frame does not count.
+  TBitmap bmp;
+  bmp.SetSize(31, 23);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 31; ++x) bmp.SetPixel(x, y, 0x404040);
+  const std::int32_t before = Form1->SommeDeControleInterieure(bmp);
+  DrawRectangle(0, 0, 30, 22, clRed, bmp);
+  EXPECT_EQ(Form1->SommeDeControleInterieure(bmp), before);
+  EXPECT_EQ(before, 29 * 21 * 192);
+  EXPECT_EQ(Form1->SommeDeControle(bmp), before + 104 * 255);  // the whole capture holds it
+}
+
 TEST_F(CaptureTest, CursorQueryFollowsTheWindowUnderThePointer) {
   auto game = AddGame();
   game->Bobber = {100, 100, 200, 200};

@@ -410,6 +410,8 @@ struct Report {
   std::string secondLabel14;
   std::vector<std::string> secondTrace;
   long secondExit = -1;
+  std::string pondGeometry = "null";
+  double pondFrameMs = 0;  // mean time between the pond's paints while on; 0: not measured
 };
 
 Options g_options;
@@ -503,6 +505,7 @@ DWORD WINAPI ControllerThread(LPVOID) {
   if (form) {
     PressCtrlF1();
     const std::uint64_t on = Now();
+    const std::uint64_t paintsAtOn = g_pond ? g_pond->Paints() : 0;
     if (!WaitFor(form, 5000, [&] { return g_report.label14Seen.back() == "ACTIF"; })) {
       Error("Label14 never read ACTIF");
     }
@@ -556,6 +559,10 @@ DWORD WINAPI ControllerThread(LPVOID) {
       Error("Label14 never read INACTIF");
     }
     g_report.onSeconds = static_cast<double>(Now() - on) / 1000.0;
+    if (g_pond && g_pond->Paints() > paintsAtOn && !pondClosedAt) {
+      g_report.pondFrameMs =
+          static_cast<double>(Now() - on) / static_cast<double>(g_pond->Paints() - paintsAtOn);
+    }
     const std::uint64_t off = Now() + 300;
     const int pondAtOff = (WaitFor(form, 300, [] { return false; }), PondInputs());
     // A quiet while: nothing may reach the game now.
@@ -618,6 +625,8 @@ Options ParseOptions(int argc, char** argv) {
       o.pond.BiteDelayMinMs = std::atoi(v5);
     } else if (const char* v6 = value("--bite-max=")) {
       o.pond.BiteDelayMaxMs = std::atoi(v6);
+    } else if (const char* v9 = value("--scene=")) {
+      if (const auto scene = pond::SceneNamed(v9)) o.pond.Light = *scene;
     } else if (const char* v7 = value("--close-pond-after=")) {
       o.closePondAfter = std::atof(v7);
     } else if (a == "--no-pond") {
@@ -659,10 +668,10 @@ void PrintReport(const std::string& pondJson) {
   std::snprintf(numbers, sizeof numbers,
                 "\"tool_inputs_before_on\":%d,\"tool_inputs_after_off\":%d,\"pond_inputs_while_off\":%d,"
                 "\"tool_inputs_after_pond_closed\":%d,\"pond_closed\":%s,\"on_seconds\":%.1f,"
-                "\"second_started\":%s,\"second_exit\":%ld",
+                "\"second_started\":%s,\"second_exit\":%ld,\"pond_frame_ms\":%.1f",
                 r.toolInputsBeforeOn, r.toolInputsAfterOff, r.pondInputsWhileOff, r.toolInputsAfterPondClosed,
                 r.pondClosed ? "true" : "false", r.onSeconds, r.secondStarted ? "true" : "false",
-                r.secondExit);
+                r.secondExit, r.pondFrameMs);
   const std::string json =
       "{\"pond\":" + pondJson + ",\"trace\":" + JsonStrings(r.trace) + ",\"labels\":" + r.labels +
       ",\"label14\":" + JsonString(r.label14) + ",\"status\":" + JsonString(r.status) +
@@ -671,7 +680,8 @@ void PrintReport(const std::string& pondJson) {
       ",\"gui_measure\":" + JsonString(g_guiMeasure) + ",\"gui\":" + gui + ",\"hooks\":" + hooks +
       ",\"form_layout\":" + r.formLayout + ",\"trace_layout\":" + r.traceLayout + "," + numbers +
       ",\"second_label14\":" + JsonString(r.secondLabel14) +
-      ",\"second_trace\":" + JsonStrings(r.secondTrace) + ",\"errors\":" + JsonStrings(r.errors) + "}";
+      ",\"second_trace\":" + JsonStrings(r.secondTrace) + ",\"pond_geometry\":" + r.pondGeometry +
+      ",\"errors\":" + JsonStrings(r.errors) + "}";
   std::fputs("E2E-JSON: ", stdout);
   std::fwrite(json.data(), 1, json.size(), stdout);
   std::fputs("\n", stdout);
@@ -700,6 +710,18 @@ int main(int argc, char** argv) {
   if (::WaitForSingleObject(controller, 30000) != WAIT_OBJECT_0) Error("controller did not finish");
 
   const std::string pondJson = g_pond ? pond::StatsToJson(g_pond->Stats()) : "null";
+  // Where the pond's window and client area lie, to place its bobbers on the screen.
+  if (g_pond) {
+    const HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(g_pond->Window()));
+    RECT outer{};
+    POINT origin{0, 0};
+    if (h && ::GetWindowRect(h, &outer) && ::ClientToScreen(h, &origin)) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "{\"outer\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld]}", outer.left,
+                    outer.top, outer.right, outer.bottom, origin.x, origin.y);
+      g_report.pondGeometry = buf;
+    }
+  }
   g_hookPond = nullptr;
   pondWindow.reset();  // closes the pond window if it is still open and joins its thread
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace pond {
@@ -75,7 +76,14 @@ TEST(PondModel, CastShowsBobberAfterDelayThenBites) {
   EXPECT_EQ(m.State(), PondState::Biting);
   EXPECT_EQ(m.Stats().casts, 1);
   EXPECT_EQ(m.Stats().bobbersShown, 1);
+  ASSERT_EQ(m.Stats().bobbers.size(), 1u);
+  EXPECT_EQ(m.Stats().bobbers[0], m.BobberRect());
   EXPECT_EQ(m.Stats().bites, 1);
+  const TRect b = m.BobberRect();
+  EXPECT_NE(
+      StatsToJson(m.Stats()).find("\"bobbers\":[[" + std::to_string(b.Left) + "," + std::to_string(b.Top) +
+                                  "," + std::to_string(b.Right) + "," + std::to_string(b.Bottom) + "]]"),
+      std::string::npos);
 }
 
 // What a right press does, depending on when and where it lands.
@@ -214,40 +222,53 @@ TEST(PondModel, CursorChangesOverTheBobberOnly) {
   EXPECT_EQ(m.CursorAt(b.Left, b.Top), CursorKind::Bobber);
 }
 
-TEST(PondModel, ShimmerIsQuietAndTheBiteIsLoud) {
-  PondModel m = MakeModel();
-  // Plain water, bobber-sized patches at many places, frame after frame.
-  double worstWater = 0;
-  for (std::uint64_t t = 0; t < 3000; t += 211) {
-    const auto a = Frame(m, t), b = Frame(m, t + 33);
-    for (int y = 0; y + 40 <= kClientH; y += 97)
-      for (int x = 0; x + 48 <= kClientW; x += 131) {
-        for (const TRect r : {TRect{x, y, x + 48, y + 40}, TRect{x, y, x + 47, y + 39}}) {
-          const double ca = double(Checksum(a, kClientW, r)), cb = double(Checksum(b, kClientW, r));
-          worstWater = std::max(worstWater, std::abs(ca - cb) / ca);
+TEST(PondModel, ShimmerIsQuietAndTheBiteIsLoudInEveryScene) {
+  const struct {
+    const char* name;
+    Scene scene;
+    double loud;  // the least change a bite makes, well above the tool's 5 %
+  } kScenes[] = {{"dusk", Scene::Dusk, 0.2}, {"night", Scene::Night, 0.2}, {"day", Scene::Day, 0.12}};
+  EXPECT_FALSE(SceneNamed("noon"));
+  for (const auto& sc : kScenes) {
+    SCOPED_TRACE(sc.name);
+    EXPECT_EQ(SceneNamed(sc.name), sc.scene);
+    PondOptions o = Options();
+    o.Light = sc.scene;
+    PondModel m = MakeModel(o);
+    // Plain water, bobber-sized patches at many places, frame after frame.
+    double worstWater = 0;
+    for (std::uint64_t t = 0; t < 3000; t += 211) {
+      const auto a = Frame(m, t), b = Frame(m, t + 33);
+      for (int y = 0; y + 40 <= kClientH; y += 97)
+        for (int x = 0; x + 48 <= kClientW; x += 131) {
+          for (const TRect r : {TRect{x, y, x + 48, y + 40}, TRect{x, y, x + 47, y + 39}}) {
+            const double ca = double(Checksum(a, kClientW, r)), cb = double(Checksum(b, kClientW, r));
+            worstWater = std::max(worstWater, std::abs(ca - cb) / ca);
+          }
         }
-      }
-  }
-  EXPECT_LT(worstWater, 0.005);
+    }
+    EXPECT_LT(worstWater, 0.005);
 
-  // The bobber while waiting stays steady; the bite moves it far.
-  for (std::uint32_t seed : {1u, 2u}) {
-    SCOPED_TRACE(seed);
-    PondModel p = MakeModel(Options(seed));
-    p.KeyDown(kCastKey, 0);
-    p.Update(1000);
-    // The area the tool captures: the hit rectangle less its last row and column.
-    TRect r = p.BobberRect();
-    r.Right -= 1;
-    r.Bottom -= 1;
-    const double reference = double(Checksum(Frame(p, 1000), kClientW, r));
-    const double later = double(Checksum(Frame(p, 4000), kClientW, r));
-    EXPECT_LT(std::abs(later - reference) / reference, 0.01);
-    const std::uint64_t bite = p.NextEventTime();
-    p.Update(bite);
-    for (std::uint64_t t = bite; t < bite + 5000; t += 613) {
-      const double now = double(Checksum(Frame(p, t), kClientW, r));
-      EXPECT_GT(std::abs(now - reference) / reference, 0.2) << t - bite;
+    // The bobber while waiting stays steady; the bite moves it far.
+    for (std::uint32_t seed : {1u, 2u}) {
+      SCOPED_TRACE(seed);
+      o.Seed = seed;
+      PondModel p = MakeModel(o);
+      p.KeyDown(kCastKey, 0);
+      p.Update(1000);
+      // The area the tool captures: the hit rectangle less its last row and column.
+      TRect r = p.BobberRect();
+      r.Right -= 1;
+      r.Bottom -= 1;
+      const double reference = double(Checksum(Frame(p, 1000), kClientW, r));
+      const double later = double(Checksum(Frame(p, 4000), kClientW, r));
+      EXPECT_LT(std::abs(later - reference) / reference, 0.01);
+      const std::uint64_t bite = p.NextEventTime();
+      p.Update(bite);
+      for (std::uint64_t t = bite; t < bite + 5000; t += 613) {
+        const double now = double(Checksum(Frame(p, t), kClientW, r));
+        EXPECT_GT(std::abs(now - reference) / reference, sc.loud) << t - bite;
+      }
     }
   }
 }

@@ -90,12 +90,32 @@ TEST_F(SimPondTest, RepaintsAtFrameRateAndAtOnceOnAChange) {
   sim::World& world = sim::World::Get();
   sim::Screen& screen = world.GetScreen();  // first paint
   EXPECT_FALSE(pond_->Paint(screen, kOuter, world.Now()));
-  world.Advance(32);
+  world.Advance(kFrameMs - 1);
   EXPECT_FALSE(pond_->Paint(screen, kOuter, world.Now()));
   world.Advance(1);
   EXPECT_TRUE(pond_->Paint(screen, kOuter, world.Now()));
   desktop::keybd_event(kCastKey, 0, 0, 0);  // the cast is a change
   EXPECT_TRUE(pond_->Paint(screen, kOuter, world.Now()));
+}
+
+// As in a game, whatever another program draws over the scene lasts until
+// the next frame at most: the whole client area is painted anew.
+TEST_F(SimPondTest, DrawingOverTheSceneLastsOneFrame) {
+  sim::World& world = sim::World::Get();
+  const TRect client = ClientRectOf(kOuter);
+  const std::uint32_t red = 0xFFFF0000;
+  const TPoint kPoints[] = {{client.Left, client.Top}, {600, 300}, {client.Right - 1, client.Bottom - 1}};
+  world.GetScreen();  // a frame now
+  const std::uint64_t frame = world.Now();
+  world.Advance(5);
+  for (const TPoint p : kPoints) world.GetScreen().Set(p.X, p.Y, red);
+  world.Advance(frame + kFrameMs - 1 - world.Now());
+  for (const TPoint p : kPoints) EXPECT_EQ(world.GetScreen().At(p.X, p.Y), red);
+  world.Advance(1);
+  for (const TPoint p : kPoints) {
+    SCOPED_TRACE(testing::Message() << p.X << "," << p.Y);
+    EXPECT_NE(world.GetScreen().At(p.X, p.Y), red);
+  }
 }
 
 // The bite as the tool sees it on the screen, and the hook with shift held

@@ -40,25 +40,38 @@ sim::CursorImage Solid(int size, std::uint32_t color) {
   return {size, size, std::vector<std::uint32_t>(n, color), std::vector<bool>(n, false), false};
 }
 
+// Colour cursors go through their mask and alpha; two-colour ones (masks
+// only) are drawn as DrawIconEx draws them: AND mask, then XOR mask.
 TEST_F(SimDrawing, CursorPixelsFollowMaskAndAlpha) {
+  enum Image { kColour, kAlpha, kTwoColour };
   const struct {
     const char* what;
-    bool transparent;
-    bool hasAlpha;
-    std::uint32_t cursor;
+    bool transparent;  // the AND mask's bit
+    Image image;
+    std::uint32_t cursor;  // the colour; for two colours, the XOR mask's bit
     std::uint32_t before;
     std::uint32_t after;  // red, green, blue of the bitmap word
   } kCases[] = {
-      {"mask keeps", true, false, 0x00FF0000, 0x00102030, 0x102030},
-      {"opaque replaces", false, false, 0x00FF0000, 0x00102030, 0xFF0000},
-      {"alpha 0 keeps", false, true, 0x00FFFFFF, 0x00102030, 0x102030},
-      {"alpha 255 replaces", false, true, 0xFFABCDEF, 0x00102030, 0xABCDEF},
-      {"alpha 128 mixes", false, true, 0x80FFFFFF, 0x00000000, 0x808080},
-      {"alpha 64 shadow", false, true, 0x40000000, 0x00C8C8C8, 0x969696},
+      {"mask keeps", true, kColour, 0x00FF0000, 0x00102030, 0x102030},
+      {"opaque replaces", false, kColour, 0x00FF0000, 0x00102030, 0xFF0000},
+      {"alpha 0 keeps", false, kAlpha, 0x00FFFFFF, 0x00102030, 0x102030},
+      {"alpha 255 replaces", false, kAlpha, 0xFFABCDEF, 0x00102030, 0xABCDEF},
+      {"alpha 128 mixes", false, kAlpha, 0x80FFFFFF, 0x00000000, 0x808080},
+      {"alpha 64 shadow", false, kAlpha, 0x40000000, 0x00C8C8C8, 0x969696},
+      {"two colours: AND 1, XOR 0 keeps", true, kTwoColour, 0, 0x00102030, 0x102030},
+      {"two colours: AND 0, XOR 0 is black", false, kTwoColour, 0, 0x00102030, 0x000000},
+      {"two colours: AND 0, XOR 1 is white", false, kTwoColour, 1, 0x00102030, 0xFFFFFF},
+      {"two colours: AND 1, XOR 1 inverts", true, kTwoColour, 1, 0x00102030, 0xEFDFCF},
+      {"two colours: inverted black is white", true, kTwoColour, 1, 0x00000000, 0xFFFFFF},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    const Handle cursor = world.AddCursor({1, 1, {c.cursor}, {c.transparent}, c.hasAlpha});
+    sim::CursorImage image{1, 1, {c.cursor}, {c.transparent}, c.image == kAlpha};
+    if (c.image == kTwoColour) {
+      image.Color.clear();
+      image.Xor = {c.cursor != 0};
+    }
+    const Handle cursor = world.AddCursor(image);
     TBitmap bmp;
     bmp.SetSize(2, 2);
     bmp.Bits()[0] = c.before;
@@ -73,6 +86,10 @@ TEST_F(SimDrawing, CursorsThatDrawNothingOrAreCut) {
   sim::CursorImage masksOnly = Solid(32, 0);
   masksOnly.Color.clear();
   const Handle noColour = world.AddCursor(masksOnly);
+  sim::CursorImage bigWhite = Solid(48, 0);  // two colours: AND 0, XOR 1 everywhere
+  bigWhite.Color.clear();
+  bigWhite.Xor.assign(48 * 48, true);
+  const Handle twoColours = world.AddCursor(bigWhite);
 
   const struct {
     const char* what;
@@ -83,7 +100,10 @@ TEST_F(SimDrawing, CursorsThatDrawNothingOrAreCut) {
       {"48x48 cut to the bitmap", big, 0, 0, 783360},
       {"placed by its corner", big, 20, 30, 12 * 2 * 765},
       {"left and above the bitmap", big, -40, -20, 8 * 28 * 765},
-      {"masks only", noColour, 0, 0, 0},
+      {"masks only, black", noColour, 0, 0, 0},
+      {"two colours, white, cut to the bitmap", twoColours, 0, 0, 783360},
+      {"two colours placed by its corner", twoColours, 20, 30, 12 * 2 * 765},
+      {"two colours left and above the bitmap", twoColours, -40, -20, 8 * 28 * 765},
       {"no cursor", 0, 0, 0, 0},
       {"unknown handle", 0xBAD, 0, 0, 0},
   };
@@ -178,8 +198,8 @@ TEST_F(SimDrawing, LinesLeaveOutTheirEndPointAndNothingLeaks) {
     int x, y;
     std::uint32_t pixel;
   } kCases[] = {
-      {10, 19, red}, {10, 20, red}, {14, 20, red}, {15, 20, 0},  {10, 21, 0}, {10, 18, 0}, {9, 20, 0},
-      {99, 50, red}, {100, 50, red}, {100, 48, red}, {100, 47, 0}, {101, 50, 0},
+      {10, 19, red}, {10, 20, red}, {14, 20, red},  {15, 20, 0},    {10, 21, 0},  {10, 18, 0},
+      {9, 20, 0},    {99, 50, red}, {100, 50, red}, {100, 48, red}, {100, 47, 0}, {101, 50, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -190,8 +210,8 @@ TEST_F(SimDrawing, LinesLeaveOutTheirEndPointAndNothingLeaks) {
     if (e.Kind == sim::LogKind::ScreenLine) lines.push_back(&e);
   }
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(std::vector<std::int64_t>({lines[0]->X, lines[0]->Y, lines[0]->X2, lines[0]->Y2, lines[0]->A,
-                                       lines[0]->B}),
+  EXPECT_EQ(std::vector<std::int64_t>(
+                {lines[0]->X, lines[0]->Y, lines[0]->X2, lines[0]->Y2, lines[0]->A, lines[0]->B}),
             std::vector<std::int64_t>({10, 20, 15, 20, clRed, 2}));
 }
 
