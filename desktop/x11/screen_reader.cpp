@@ -1,0 +1,171 @@
+// Screen capture through MIT-SHM, with XGetImage when shared memory is not
+// offered (a remote server) or does not work.
+#include "desktop/x11/screen_reader.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "desktop/x11/connection.h"
+
+namespace desktop::x11 {
+
+struct ScreenReader::Shm {
+  XShmSegmentInfo segment{};
+  XImage* image = nullptr;
+  std::size_t capacity = 0;  // bytes in the segment
+  bool attached = false;
+};
+
+namespace {
+
+// Rows of an XImage into 0x00RRGGBB words.
+void Convert(XImage* image, int width, int height, const PixelFormat& format, std::uint32_t* out,
+             int outStride) {
+  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && format.IsXrgb();
+  for (int j = 0; j < height; ++j) {
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(j) * outStride;
+    if (direct) {
+      const auto* src = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(j) *
+                                                                                 image->bytes_per_line);
+      for (int i = 0; i < width; ++i) row[i] = src[i] & 0xFFFFFFu;
+    } else {
+      for (int i = 0; i < width; ++i) row[i] = format.ToXrgb(XGetPixel(image, i, j));
+    }
+  }
+}
+
+}  // namespace
+
+ScreenReader::ScreenReader(Display* display, bool allowSharedMemory)
+    : display_(display), allowShm_(allowSharedMemory) {}
+
+ScreenReader::~ScreenReader() { DropShm(); }
+
+bool ScreenReader::UsesSharedMemory() const { return shm_ != nullptr && shm_->attached; }
+
+void ScreenReader::DropShm() {
+  if (!shm_) return;
+  if (shm_->attached) {
+    XShmDetach(display_, &shm_->segment);
+    XSync(display_, False);
+  }
+  if (shm_->image != nullptr) {
+    shm_->image->data = nullptr;  // the segment is not the image's to free
+    XDestroyImage(shm_->image);
+  }
+  if (shm_->segment.shmaddr != nullptr) shmdt(shm_->segment.shmaddr);
+  shm_.reset();
+}
+
+bool ScreenReader::EnsureShm(int width, int height) {
+  if (!allowShm_ || shmBroken_ || display_ == nullptr) return false;
+  if (shm_ && shm_->image != nullptr && shm_->image->width == width && shm_->image->height == height)
+    return true;
+  if (!shm_ && !XShmQueryExtension(display_)) {
+    shmBroken_ = true;
+    return false;
+  }
+  const int screen = DefaultScreen(display_);
+  XImage* image = XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen),
+                                  ZPixmap, nullptr, nullptr, width, height);
+  if (image == nullptr) {
+    shmBroken_ = true;
+    return false;
+  }
+  const std::size_t bytes =
+      static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
+  if (shm_ && shm_->capacity >= bytes) {
+    // The segment is big enough: only the image description changes.
+    shm_->image->data = nullptr;
+    XDestroyImage(shm_->image);
+    image->data = shm_->segment.shmaddr;
+    image->obdata = reinterpret_cast<char*>(&shm_->segment);
+    shm_->image = image;
+    return true;
+  }
+  DropShm();
+  auto shm = std::make_unique<Shm>();
+  shm->image = image;
+  // Room for some growth, so that a slightly bigger rectangle keeps the segment.
+  shm->capacity = std::max<std::size_t>(bytes * 2, 64 * 1024);
+  shm->segment.shmid = shmget(IPC_PRIVATE, shm->capacity, IPC_CREAT | 0600);
+  if (shm->segment.shmid < 0) {
+    image->data = nullptr;
+    XDestroyImage(image);
+    shmBroken_ = true;
+    return false;
+  }
+  void* address = shmat(shm->segment.shmid, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(shm->segment.shmid, IPC_RMID, nullptr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    shmBroken_ = true;
+    return false;
+  }
+  shm->segment.shmaddr = static_cast<char*>(address);
+  shm->segment.readOnly = False;
+  image->data = shm->segment.shmaddr;
+  image->obdata = reinterpret_cast<char*>(&shm->segment);
+  bool attached = false;
+  {
+    // A server on another machine refuses the segment, and says so late.
+    ErrorTrap trap(display_);
+    attached = XShmAttach(display_, &shm->segment) != 0;
+    trap.Sync();
+    attached = attached && !trap.Failed();
+  }
+  // Removed now, it goes away by itself when both sides have detached.
+  shmctl(shm->segment.shmid, IPC_RMID, nullptr);
+  shm->attached = attached;
+  shm_ = std::move(shm);
+  if (!attached) {
+    DropShm();
+    shmBroken_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool ScreenReader::ReadPart(int x, int y, int width, int height, std::uint32_t* out, int outStride) {
+  const PixelFormat format = ScreenPixelFormat(display_);
+  const Window root = DefaultRootWindow(display_);
+  if (EnsureShm(width, height)) {
+    ErrorTrap trap(display_);
+    if (XShmGetImage(display_, root, shm_->image, x, y, AllPlanes) && !trap.Failed()) {
+      Convert(shm_->image, width, height, format, out, outStride);
+      return true;
+    }
+  }
+  ErrorTrap trap(display_);
+  XImage* image = XGetImage(display_, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  Convert(image, width, height, format, out, outStride);
+  XDestroyImage(image);
+  return true;
+}
+
+bool ScreenReader::Read(int x, int y, int width, int height, std::uint32_t* out, int outStride) {
+  if (width <= 0 || height <= 0) return true;
+  for (int j = 0; j < height; ++j) {
+    std::fill_n(out + static_cast<std::ptrdiff_t>(j) * outStride, width, 0u);
+  }
+  if (display_ == nullptr) return false;
+  // The server reads only inside the root window: the rest stays black.
+  const int screen = DefaultScreen(display_);
+  const int left = std::max(x, 0);
+  const int top = std::max(y, 0);
+  const int right = std::min(x + width, DisplayWidth(display_, screen));
+  const int bottom = std::min(y + height, DisplayHeight(display_, screen));
+  if (right <= left || bottom <= top) return true;
+  std::uint32_t* first = out + static_cast<std::ptrdiff_t>(top - y) * outStride + (left - x);
+  return ReadPart(left, top, right - left, bottom - top, first, outStride);
+}
+
+}  // namespace desktop::x11

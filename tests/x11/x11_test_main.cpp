@@ -1,0 +1,27 @@
+// The X11 tests' entry. Run as `--register-ctrl-f1`, it is the second copy
+// of the program that tries to take Ctrl+F1: exit status 0 if it could, 1 if
+// not, 2 without a display.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "desktop/platform.h"
+#include "desktop/x11/connection.h"
+
+namespace x11test {
+std::string g_selfPath;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--register-ctrl-f1") == 0) {
+    if (desktop::x11::Connection() == nullptr) return 2;
+    return desktop::RegisterHotKey(0, 1, desktop::kModControl, desktop::kVkF1) ? 0 : 1;
+  }
+  x11test::g_selfPath = "/proc/self/exe";
+  char path[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) x11test::g_selfPath.assign(path, static_cast<std::size_t>(n));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
