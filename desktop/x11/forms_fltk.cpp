@@ -113,12 +113,14 @@ constexpr std::uint64_t kFrameMs = 16;
 
 struct PendingShow {
   bool pending = false;
+  bool unsynced = false;  // sent to the server, perhaps not drawn yet
   std::uint64_t lastShown = 0;
 };
 PendingShow g_show;
 
 void ShowAll() {
   g_show.pending = false;
+  g_show.unsynced = true;
   g_show.lastShown = Now();
   Fl::flush();  // paints what changed and sends it to the server
 }
@@ -140,13 +142,14 @@ TRect ScreenRectOf(const Fl_Window& window) {
 }
 
 void ShowPendingOver(const TRect& screenRect) {
-  if (!g_show.pending) return;
+  if (!g_show.pending && !g_show.unsynced) return;
   for (TForm* form : L().forms) {
     Fl_Window* window = form->impl().window;
     if (window == nullptr || !window->shown() || !Meet(ScreenRectOf(*window), screenRect)) continue;
-    ShowAll();
+    ShowPending();
     // The capture goes through another connection: the server must have drawn first.
     XSync(fl_display, False);
+    g_show.unsynced = false;
     return;
   }
 }
@@ -589,7 +592,10 @@ TForm::~TForm() {
   std::erase(L().forms, this);
   std::erase_if(L().posted, [this](const Posted& p) { return p.Form == this; });
   components_.clear();  // their widgets leave the window first
-  delete impl_->window;
+  if (impl_->window != nullptr) {
+    delete impl_->window;
+    XFlush(fl_display);  // gone from the screen now, as a destroyed window is
+  }
 }
 
 Handle TForm::WindowHandle() const {
