@@ -1,4 +1,6 @@
 // One fishing cycle: cast, search, watch, hook; then the waiting messages.
+#include <utility>
+
 #include "common/ltrace_unit.h"
 #include "desktop/platform.h"
 #include "tolvank_unit.h"
@@ -9,10 +11,10 @@ void TForm1::LancerCycle() {
   if (BotActif) {
     CycleFini = false;
     DeterminePositionFenetreWow();
-    Form1->Repaint();
-    // Without the game there is nobody to send input to: the status line
-    // keeps "pas de fenetre Wow Détectée" and the cycle only closes.
-    if (WowHandle != 0) {
+    // Without the game in front there is nobody to send input to: the cycle
+    // only closes, and the tick after it looks again.
+    if (JeuPret()) {
+      Form1->Repaint();
       Statut("Lancer de la ligne : touche y");
       if (LanceLaLigne()) {
         Statut("Recherche bouchon zone centrale");
@@ -29,16 +31,56 @@ void TForm1::LancerCycle() {
   CycleFini = true;
 }
 
+bool TForm1::JeuPret() {
+  if (WowHandle == 0) {
+    Attendre(TAttente::JeuAbsent);
+    return false;
+  }
+  if (GetForegroundWindow() != WowHandle) {
+    if (DerniereDemandePremierPlan &&
+        GetTickCount64() - *DerniereDemandePremierPlan < CONST_DELAIDEMANDEPREMIERPLAN) {
+      Attendre(TAttente::JeuDerriere);
+      return false;
+    }
+    DemandePremierPlan();
+    // Not in front yet: whether the request was refused or is still under
+    // way, the next tick tells.
+    if (GetForegroundWindow() != WowHandle) return false;
+    PremierPlanDejaDemande = true;
+  }
+  Attente = TAttente::Aucune;
+  return true;
+}
+
+void TForm1::Attendre(TAttente etat) {
+  if (etat == Attente) return;
+  Attente = etat;
+  // Once per change, not at every tick: the window would flicker. While the
+  // cycle only closes, the message loop paints the labels that change.
+  Form1->Repaint();
+  // The lookup has already said that the game is absent.
+  if (etat == TAttente::JeuDerriere) {
+    Statut(kStatutPasAuPremierPlan);
+    M->Mess(kTracePasAuPremierPlan);
+  }
+}
+
+void TForm1::DemandePremierPlan() {
+  SetForegroundWindow(WowHandle);
+  DerniereDemandePremierPlan = GetTickCount64();
+}
+
 bool TForm1::JeuAuPremierPlan() {
   if (GetForegroundWindow() == WowHandle) return true;
   Statut(kStatutPasAuPremierPlan);
   M->Mess(kTracePasAuPremierPlan);
+  Attente = TAttente::JeuDerriere;
   return false;
 }
 
 bool TForm1::LanceLaLigne() {
   M->Mess("lancelaligne");
-  SetForegroundWindow(WowHandle);
+  if (!std::exchange(PremierPlanDejaDemande, false)) DemandePremierPlan();
   Sleep(200);
   // The key goes to whichever window is in front: only the game may get it.
   if (!JeuAuPremierPlan()) return false;
@@ -49,7 +91,7 @@ bool TForm1::LanceLaLigne() {
 }
 
 bool TForm1::FerreLePoisson() {
-  SetForegroundWindow(WowHandle);
+  DemandePremierPlan();
   if (!JeuAuPremierPlan()) return false;
   for (int i = 0; i < 3; ++i) keybd_event(kVkShift, 0, 0, 0);
   Sleep(20);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/forms.h"
@@ -34,6 +35,10 @@ bool MouvementDetecte(std::int32_t sample, std::int32_t reference);
 // Status and trace texts of an input withheld because the game is not in front.
 inline constexpr const char* kStatutPasAuPremierPlan = "Fenetre Wow pas au premier plan, cycle abandonné";
 inline constexpr const char* kTracePasAuPremierPlan = "fenetre Wow pas au premier plan, rien n'est envoyé";
+
+// While the automation waits for the game, the shortest time between two
+// requests to bring it forward: each refused request flashes its taskbar button.
+inline constexpr std::uint64_t CONST_DELAIDEMANDEPREMIERPLAN = 2000;
 
 class TForm1 : public TForm {
  public:
@@ -91,6 +96,9 @@ class TForm1 : public TForm {
   // - CycleFini: LancerCycle, false while an active cycle runs, true after its
   //   closing step; Timer1Timer reads it so that cycles never nest.
   // - HotKeyId: CreationHotKey; WMHotKey and DestructionHotKey read it.
+  // - Attente, DerniereDemandePremierPlan, PremierPlanDejaDemande: JeuPret and
+  //   the foreground checks of the cast and the hook, while the automation
+  //   waits for the game; LancerCycle and LanceLaLigne read them.
   // - The labels: each step writes the ones it shows; the toolkit paints them.
   std::unique_ptr<TBitmap> CursorBmp;
   bool BotActif = false;
@@ -117,7 +125,20 @@ class TForm1 : public TForm {
   // True when the game is the foreground window; otherwise says so in the status line and the trace.
   bool JeuAuPremierPlan();
 
+  // What the automation waits for while it cannot fish.
+  enum class TAttente { Aucune, JeuAbsent, JeuDerriere };
+  // True when the game is there and in front, brought forward now if it may be
+  // asked again; otherwise the automation waits, and says so once.
+  bool JeuPret();
+  // Shows a new waiting state once; staying in it shows nothing again.
+  void Attendre(TAttente etat);
+  void DemandePremierPlan();
+
   std::int32_t HotKeyId = 0;
+  TAttente Attente = TAttente::Aucune;
+  std::optional<std::uint64_t> DerniereDemandePremierPlan;
+  // The cycle has just brought the game forward itself: the cast need not ask again.
+  bool PremierPlanDejaDemande = false;
 
  public:
   std::int32_t HotKeyIdForTests() const { return HotKeyId; }

@@ -233,7 +233,9 @@ TEST_F(CycleTest, WithoutTheGameNothingIsEverSent) {
   EXPECT_TRUE(Captions("Remarques_Label", t0).empty() ||
               Captions("Remarques_Label", t0).back() == "pas de fenetre Wow Détectée");
   EXPECT_EQ(Form1->Remarques_Label->Caption(), "pas de fenetre Wow Détectée");
-  EXPECT_GE(Entries(sim::LogKind::FormRepaint, t0).size(), 50u) << "cycles keep running";
+  std::size_t repaints = 0;
+  for (const auto& e : Entries(sim::LogKind::FormRepaint, t0)) repaints += e.Name == "Form1";
+  EXPECT_EQ(repaints, 1u) << "repainted once, on starting to wait";
 }
 
 TEST_F(CycleTest, InputIsWithheldWhenTheGameIsNotInFront) {

@@ -42,7 +42,12 @@ class TestClient {
  public:
   TestClient() : display_(XOpenDisplay(nullptr)) {}
   ~TestClient() {
-    if (display_ != nullptr) XCloseDisplay(display_);  // its windows, cursors and grabs go with it
+    if (display_ == nullptr) return;
+    // The next client gets the same window ids: the window manager must be done with these first.
+    for (Window w : windows_) XDestroyWindow(display_, w);
+    XSync(display_, False);
+    WaitUntilUnlisted(windows_);
+    XCloseDisplay(display_);  // its cursors and grabs go with it
   }
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
@@ -96,6 +101,7 @@ class TestClient {
       }
     }
     XSync(display_, False);
+    windows_.push_back(w);
     return w;
   }
 
@@ -113,9 +119,26 @@ class TestClient {
     return managed && viewable;
   }
 
+  // A window manager that has just started may lose a map request it got while
+  // still setting up: a probe window is mapped again until it is managed.
+  bool WaitForWindowManager() {
+    if (!HasWindowManager()) return true;
+    const Window probe = Create(WindowSpec{});
+    bool managed = false;
+    for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
+      XMapRaised(display_, probe);
+      XSync(display_, False);
+      managed = WaitUntil([&] { return Listed(probe); }, 1000);
+    }
+    Destroy(probe);
+    return managed;
+  }
+
   void Destroy(Window w) {
     XDestroyWindow(display_, w);
     XSync(display_, False);
+    std::erase(windows_, w);
+    WaitUntilUnlisted({w});
   }
 
   bool Listed(Window w) const {
@@ -244,7 +267,13 @@ class TestClient {
     XFreePixmap(display_, pixmap);
   }
 
+  void WaitUntilUnlisted(const std::vector<Window>& gone) const {
+    if (!HasWindowManager()) return;
+    WaitUntil([&] { return std::none_of(gone.begin(), gone.end(), [&](Window w) { return Listed(w); }); });
+  }
+
   Display* display_;
+  std::vector<Window> windows_;
 };
 
 }  // namespace x11test

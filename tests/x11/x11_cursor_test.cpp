@@ -1,6 +1,6 @@
 // The cursor query answers with the cursor shown now, whichever client set
 // it, and the image is drawn with its alpha as Windows draws a cursor.
-// Google Test first: X11 headers define None and Bool as macros.
+// Google Test before the X11 headers (see test_client.h).
 #include <gtest/gtest.h>
 
 #include <X11/cursorfont.h>

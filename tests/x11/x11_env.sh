@@ -4,6 +4,8 @@
 # ended by process id, and every wait is bounded.
 #
 #   x11_env.sh [--wm] program args...
+#
+# TOLVANK_WM_LOG=FILE keeps what the window manager says.
 set -uo pipefail
 
 : "${TOLVANK_SCREEN:=1280x1024x24}"
@@ -71,7 +73,7 @@ start_wm() {
   # A home of its own: nothing of the user's configuration or session comes in.
   WM_HOME=$(mktemp -d /tmp/tolvank-x11.XXXXXX)
   HOME="$WM_HOME" XDG_CONFIG_HOME="$WM_HOME/.config" XDG_CACHE_HOME="$WM_HOME/.cache" \
-    openbox --sm-disable >/dev/null 2>&1 &
+    openbox --sm-disable >"${TOLVANK_WM_LOG:-/dev/null}" 2>&1 &
   WM_PID=$!
   for _ in $(seq 100); do
     if ! kill -0 "$WM_PID" 2>/dev/null; then break; fi

@@ -1,6 +1,6 @@
 // Ctrl+F1 grabbed on the root: its presses come out as hotkey messages, and a
 // key another client holds cannot be taken.
-// Google Test first: X11 headers define None and Bool as macros.
+// Google Test before the X11 headers (see test_client.h).
 #include <gtest/gtest.h>
 
 #include <X11/extensions/XTest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "desktop/platform.h"
+#include "desktop/x11/connection.h"
 #include "desktop/x11/hotkeys.h"
 #include "tests/x11/test_client.h"
 
@@ -73,15 +74,19 @@ class X11HotKey : public ::testing::Test {
     XSync(client.display(), False);
   }
 
-  // Waits on the connection's descriptor, as the toolkit's loop will, for `count` presses.
-  std::vector<desktop::x11::HotKeyPress> Presses(std::size_t count) {
+  // Waits on the connection's descriptor, as the toolkit's loop will, for the
+  // first press; then takes every press the chords sent so far gave.
+  std::vector<desktop::x11::HotKeyPress> Presses() {
     std::vector<desktop::x11::HotKeyPress> presses;
     WaitUntil([&] {
       pollfd fd{desktop::x11::ConnectionFd(), POLLIN, 0};
       poll(&fd, 1, 5);
       for (const auto& p : desktop::x11::TakeHotKeyPresses()) presses.push_back(p);
-      return presses.size() >= count;
+      return !presses.empty();
     });
+    // The server sent the events of every request it handled before this reply.
+    XSync(desktop::x11::Connection(), False);
+    for (const auto& p : desktop::x11::TakeHotKeyPresses()) presses.push_back(p);
     return presses;
   }
 
@@ -131,7 +136,7 @@ TEST_F(X11HotKey, CtrlF1PostsItsId) {
     Chord({ctrl, shift}, f1);
     Chord({ctrl}, f1);
     for (KeyCode lock : c.locks) Tap(lock);
-    const auto presses = Presses(1);
+    const auto presses = Presses();
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].Window, kWindow);
     EXPECT_EQ(presses[0].Id, kId);

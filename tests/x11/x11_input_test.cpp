@@ -1,5 +1,5 @@
 // Synthetic keys and buttons reach the active window of another client.
-// Google Test first: X11 headers define None and Bool as macros.
+// Google Test before the X11 headers (see test_client.h).
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>

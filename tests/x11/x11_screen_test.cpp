@@ -1,6 +1,6 @@
 // Screen capture into a bitmap, a bitmap painted on the screen, the red line.
 
-// Google Test first: X11 headers define None and Bool as macros.
+// Google Test before the X11 headers (see test_client.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>

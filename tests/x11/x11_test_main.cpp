@@ -3,11 +3,13 @@
 // not, 2 without a display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "desktop/platform.h"
 #include "desktop/x11/connection.h"
+#include "tests/x11/test_client.h"
 
 namespace x11test {
 std::string g_selfPath;
@@ -23,5 +25,12 @@ int main(int argc, char** argv) {
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n > 0) x11test::g_selfPath.assign(path, static_cast<std::size_t>(n));
   ::testing::InitGoogleTest(&argc, argv);
+  {
+    x11test::TestClient client;
+    if (client.display() != nullptr && !client.WaitForWindowManager()) {
+      std::fprintf(stderr, "the window manager manages no window\n");
+      return 1;
+    }
+  }
   return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 // Window lookup by title, outer rectangle and activation, with the openbox
 // window manager (X11Wm) and on a bare server (X11NoWm).
 
-// Google Test first: X11 headers define None and Bool as macros.
+// Google Test before the X11 headers (see test_client.h).
 #include <gtest/gtest.h>
 
 #include <string>
