@@ -214,14 +214,18 @@ class MemoBrowser : public Fl_Browser {
  public:
   MemoBrowser(int x, int y, int w, int h) : Fl_Browser(x, y, w, h) {}
 
-  // The last line at the bottom, as an edit control shows the text it was given.
+  // The last line at the bottom, as an edit control shows the text it was
+  // given. Through the scroll bar, as the user scrolls: in constant time (the
+  // browser's own line positioning walks every line) and under the same name
+  // in FLTK 1.3 and 1.4.
   void ScrollToEnd() {
     int bx = 0;
     int by = 0;
     int bw = 0;
     int bh = 0;
     bbox(bx, by, bw, bh);
-    position(std::max(0, full_height() - bh));
+    scrollbar.value(std::max(0, full_height() - bh));
+    scrollbar.do_callback();
   }
 };
 
