@@ -81,7 +81,7 @@ Loop& L() {
 
 TForm* FormOfHandle(Handle handle) {
   for (TForm* form : L().forms) {
-    if (form->WindowHandle() == handle) return form;
+    if (form->impl().handle == handle) return form;
   }
   return nullptr;
 }
@@ -181,7 +181,6 @@ class LabelWidget : public Fl_Widget {
 
   const std::string& Text() const { return text_; }
   void SetText(std::string_view text) { text_ = text; }
-  Fl_Fontsize Size() const { return size_; }
   Fl_Color TextColor() const { return textColor_; }
   void SetTextColor(Fl_Color color) { textColor_ = color; }
 
