@@ -1,9 +1,9 @@
-// The toolkit on FLTK (1.3; 1.4 too, held to its X11 back end): one Fl_Window
-// per form, labels drawn as Windows draws its static text (no '@' symbols, no
-// '&' marks), an Fl_Browser for the memo, an Fl_Button, and a message loop
-// around FLTK's own event handling so that messages come in Windows' order
-// (posted ones, then window-system events and paints, then timer ticks) and
-// the wait for the next message can end without handling it.
+// The toolkit's native calls on FLTK (1.3; 1.4 too, held to its X11 back end):
+// one Fl_Window per form, labels drawn as Windows draws its static text (no
+// '@' symbols, no '&' marks), an Fl_Browser for the memo, an Fl_Button, and a
+// message loop around FLTK's own event handling so that messages come in
+// Windows' order (hotkeys, then window-system events and paints, then timer
+// ticks) and the wait for the next message can end without handling it.
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Button.H>
@@ -19,16 +19,16 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "desktop/forms.h"
 #include "desktop/platform.h"
+#include "desktop/toolkit.h"
 #include "desktop/x11/bitmap_dc.h"
 #include "desktop/x11/cursor_image.h"
 #include "desktop/x11/handles.h"
 #include "desktop/x11/hotkeys.h"
-#include "desktop/x11/toolkit_drawing.h"
+#include "desktop/x11/toolkit_hooks.h"
 
 struct TForm::Impl {
   Fl_Window* window = nullptr;  // owned; its X window exists while it is shown
@@ -37,7 +37,6 @@ struct TForm::Impl {
 
 namespace {
 
-constexpr std::uint32_t kWmUser = 0x0400;
 // Every text is in Arial (fontconfig gives a font of the same metrics, or its
 // sans-serif one); the default font is Arial at 11 pixels, which lays the
 // labels out in the widths Windows' default GUI font gives them.
@@ -53,17 +52,12 @@ Fl_Color FlColor(TColor color) {
                       static_cast<uchar>((color >> 16) & 0xFFu));
 }
 
-bool Meet(const TRect& a, const TRect& b) {
-  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 // ---------------------------------------------------------------- the loop's state
 
-// A message waiting for the loop: a hotkey press, or the toolkit's own.
+// A hotkey press on its way to its form.
 struct Posted {
   TForm* Form = nullptr;
   TMessage Message;
-  TMemo::Impl* Memo = nullptr;  // the toolkit's own: that memo's lines to show
 };
 
 struct Loop {
@@ -86,7 +80,7 @@ TForm* FormOfHandle(Handle handle) {
   return nullptr;
 }
 
-// Hotkey presses read off the platform connection become posted WM_HOTKEY.
+// Hotkey presses read off the platform connection become WM_HOTKEY messages.
 void CollectHotKeys() {
   for (const desktop::x11::HotKeyPress& press : desktop::x11::TakeHotKeyPresses()) {
     TForm* form = FormOfHandle(press.Window);
@@ -102,56 +96,25 @@ void CollectHotKeys() {
 
 void OnPlatformReadable(int /*fd*/, void* /*data*/) { CollectHotKeys(); }
 
-// ---------------------------------------------------------------- drawing reaching the screen
-
-// Drawing repeated in a tight loop (the bite watch draws and repaints a label
-// thousands of times a second) reaches the screen at the screen's pace, not at
-// every call. Drawing made less than a frame after the last showing stays
-// pending until the next draw after that frame, a wait, a drawing on the
-// screen, or a capture of the screen over one of these windows.
-constexpr std::uint64_t kFrameMs = 16;
-
-struct PendingShow {
-  bool pending = false;
-  bool unsynced = false;  // sent to the server, perhaps not drawn yet
-  std::uint64_t lastShown = 0;
-};
-PendingShow g_show;
-
-void ShowAll() {
-  g_show.pending = false;
-  g_show.unsynced = true;
-  g_show.lastShown = Now();
-  Fl::flush();  // paints what changed and sends it to the server
-}
-
-void ShowPending() {
-  if (g_show.pending) ShowAll();
-}
-
-void ShowSoon() {
-  if (Now() - g_show.lastShown >= kFrameMs) {
-    ShowAll();
-  } else {
-    g_show.pending = true;
+void DeliverPosted() {
+  while (!L().posted.empty()) {
+    Posted p = L().posted.front();
+    L().posted.pop_front();
+    toolkit::TakeMessage(*p.Form, p.Message);
   }
 }
 
-TRect ScreenRectOf(const Fl_Window& window) {
-  return TRect{window.x(), window.y(), window.x() + window.w(), window.y() + window.h()};
-}
+// ---------------------------------------------------------------- hooks for the platform operations
 
-void ShowPendingOver(const TRect& screenRect) {
-  if (!g_show.pending && !g_show.unsynced) return;
-  for (TForm* form : L().forms) {
-    Fl_Window* window = form->impl().window;
-    if (window == nullptr || !window->shown() || !Meet(ScreenRectOf(*window), screenRect)) continue;
-    ShowPending();
-    // The capture goes through another connection: the server must have drawn first.
-    XSync(fl_display, False);
-    g_show.unsynced = false;
-    return;
-  }
+void HookWait() { toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait}); }
+void HookScreenRead(const TRect& area) {
+  toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenRead, .Area = area});
+}
+void HookScreenDraw() { toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenDraw}); }
+unsigned long HookWindowOfForm(Handle handle) {
+  TForm* form = FormOfHandle(handle);
+  Fl_Window* window = form != nullptr ? form->impl().window : nullptr;
+  return window != nullptr && window->shown() ? fl_xid(window) : 0;
 }
 
 void EnsureToolkit() {
@@ -165,48 +128,53 @@ void EnsureToolkit() {
   Fl_Window::default_xclass("Tolvank");
   const int fd = desktop::x11::ConnectionFd();
   if (fd >= 0) Fl::add_fd(fd, FL_READ, &OnPlatformReadable);
-  desktop::x11::SetToolkitDrawing({&ShowPending, &ShowPendingOver});
+  desktop::x11::SetToolkitHooks({&HookWait, &HookScreenRead, &HookScreenDraw, &HookWindowOfForm});
 }
 
 // ---------------------------------------------------------------- widgets
 
-// A label's text in one line from its top-left corner, over the window's face.
+// A label's caption in one line from its top-left corner, over the window's face.
 class LabelWidget : public Fl_Widget {
  public:
-  LabelWidget(int x, int y, Fl_Fontsize size, Fl_Color color)
-      : Fl_Widget(x, y, 0, 0), size_(size), textColor_(color) {
+  LabelWidget(const TLabel& label, Fl_Fontsize size)
+      : Fl_Widget(label.Spec().Left, label.Spec().Top, 0, 0), label_(label), size_(size) {
     box(FL_NO_BOX);
     labeltype(FL_NO_LABEL);
   }
 
-  const std::string& Text() const { return text_; }
-  void SetText(std::string_view text) { text_ = text; }
-  Fl_Color TextColor() const { return textColor_; }
-  void SetTextColor(Fl_Color color) { textColor_ = color; }
-
-  // Width and height of the text, as an auto-sized label takes them.
+  // Width and height of the caption, as an auto-sized label takes them.
   void Measure(int& width, int& height) const {
+    const std::string& text = label_.Caption();
     fl_font(kFont, size_);
     height = fl_height();
     // Room for a last glyph that reaches a pixel past its advance.
-    width = text_.empty()
+    width = text.empty()
                 ? 0
-                : static_cast<int>(std::ceil(fl_width(text_.data(), static_cast<int>(text_.size())))) + 2;
+                : static_cast<int>(std::ceil(fl_width(text.data(), static_cast<int>(text.size())))) + 2;
+  }
+
+  // Paints it now into its shown window; the window's own paint then skips it.
+  void DrawNow() {
+    Fl_Window* w = window();
+    if (w == nullptr || !w->shown()) return;
+    w->make_current();
+    draw();
+    clear_damage();
   }
 
  protected:
   void draw() override {
+    const std::string& text = label_.Caption();
     fl_color(FL_BACKGROUND_COLOR);
     fl_rectf(x(), y(), w(), h());
     fl_font(kFont, size_);
-    fl_color(textColor_);
-    fl_draw(text_.data(), static_cast<int>(text_.size()), x(), y() + fl_height() - fl_descent());
+    fl_color(FlColor(label_.FontColor()));
+    fl_draw(text.data(), static_cast<int>(text.size()), x(), y() + fl_height() - fl_descent());
   }
 
  private:
-  std::string text_;
+  const TLabel& label_;
   Fl_Fontsize size_;
-  Fl_Color textColor_;
 };
 
 class MemoBrowser : public Fl_Browser {
@@ -228,8 +196,6 @@ class MemoBrowser : public Fl_Browser {
   }
 };
 
-void CloseRequested(Fl_Widget* /*window*/, void* form);
-
 class FormWindow : public Fl_Window {
  public:
   explicit FormWindow(const TFormSpec& spec)
@@ -250,23 +216,31 @@ void AddToForm(TForm& form, Fl_Widget* widget, bool beneath) {
   }
 }
 
+// The window manager's close request (FLTK also calls a window's callback for
+// the Escape key: only the close request closes a form).
+void CloseRequested(Fl_Widget* /*window*/, void* form) {
+  if (Fl::event() != FL_CLOSE) return;
+  TMessage close{.Msg = desktop::kWmClose};
+  toolkit::TakeMessage(*static_cast<TForm*>(form), close);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- impls
 
 struct TLabel::Impl {
   LabelWidget* widget = nullptr;
-  bool dirty = false;  // changed since the last repaint
+  bool moved = false;  // it shrank since it was last painted: the window paints the part it left
 
   void AutoSize() {
     int width = 0;
     int height = 0;
     widget->Measure(width, height);
     if (width == widget->w() && height == widget->h()) return;  // most new numbers
-    // The window paints again the part the label leaves.
     if (Fl_Window* window = widget->window();
         window != nullptr && (width < widget->w() || height < widget->h())) {
       window->damage(FL_DAMAGE_ALL, widget->x(), widget->y(), widget->w(), widget->h());
+      moved = true;
     }
     widget->size(width, height);
   }
@@ -274,38 +248,16 @@ struct TLabel::Impl {
 
 struct TMemo::Impl {
   MemoBrowser* browser = nullptr;
-  TForm* form = nullptr;
-  std::vector<std::string> lines;  // every line, those not yet in the browser included
-  std::size_t shown = 0;           // lines already in the browser
-  bool flushPosted = false;
-  std::uint64_t lastFlush = 0;
-
-  // New lines go to the browser together, at most four times a second while
-  // the program is busy and at the next pass of the message loop otherwise;
-  // the browser is painted with the window's next paint.
-  void Flush() {
-    flushPosted = false;
-    if (shown == lines.size()) return;
-    for (; shown < lines.size(); ++shown) browser->add(lines[shown].c_str());
-    browser->ScrollToEnd();
-    lastFlush = Now();
-  }
 };
-
-constexpr std::uint64_t kMemoFlushMs = 250;
 
 struct TButton::Impl {
   Fl_Button* widget = nullptr;
-  std::string caption;
 };
 
 struct TTimer::Impl {
   TTimer* self = nullptr;
-  int interval = 0;
-  bool enabled = false;
+  bool running = false;
   std::uint64_t nextDue = 0;
-
-  bool Ticking() const { return enabled && interval > 0; }
 };
 
 struct TBitmap::Impl {
@@ -315,43 +267,6 @@ struct TBitmap::Impl {
 
 namespace {
 
-bool IsMainForm(const TForm* form) { return Application != nullptr && Application->MainForm() == form; }
-
-// The user's close request, or Close().
-void HandleClose(TForm& form) {
-  const bool main = IsMainForm(&form);
-  TCloseAction action = main ? TCloseAction::caFree : TCloseAction::caHide;
-  form.DoClose(action);
-  if (action == TCloseAction::caNone) return;
-  Fl_Window* window = form.impl().window;
-  if (main) {
-    Application->Terminate();  // no tick reaches the form any more
-  } else if (action == TCloseAction::caMinimize) {
-    if (window != nullptr && window->shown()) window->iconize();
-  } else if (window != nullptr) {
-    window->hide();
-  }
-}
-
-void CloseRequested(Fl_Widget* /*window*/, void* form) {
-  // FLTK also calls a window's callback for the Escape key: only the window
-  // manager's close request closes a form.
-  if (Fl::event() != FL_CLOSE) return;
-  HandleClose(*static_cast<TForm*>(form));
-}
-
-void DispatchPosted() {
-  while (!L().posted.empty()) {
-    Posted p = L().posted.front();
-    L().posted.pop_front();
-    if (p.Memo != nullptr) {
-      p.Memo->Flush();
-      continue;
-    }
-    if (p.Message.Msg >= kWmUser || p.Message.Msg == desktop::kWmHotKey) p.Form->Dispatch(p.Message);
-  }
-}
-
 bool TimerAlive(const TTimer::Impl* timer) {
   const auto& timers = L().timers;
   return std::find(timers.begin(), timers.end(), timer) != timers.end();
@@ -359,29 +274,60 @@ bool TimerAlive(const TTimer::Impl* timer) {
 
 // One tick per due timer; the next falls on the timer's own beat after now,
 // so a long busy stretch leaves one tick, not a burst.
-void RunDueTimers(const TApplication& application) {
+void DeliverDueTimers() {
   const std::vector<TTimer::Impl*> timers = L().timers;
   for (TTimer::Impl* timer : timers) {
-    if (application.Terminated()) return;
-    if (!TimerAlive(timer) || !timer->Ticking()) continue;
+    if (!TimerAlive(timer) || !timer->running) continue;
     const std::uint64_t now = Now();
     if (now < timer->nextDue) continue;
-    const auto interval = static_cast<std::uint64_t>(timer->interval);
+    const auto interval = static_cast<std::uint64_t>(timer->self->Interval());
     timer->nextDue += (now - timer->nextDue) / interval * interval + interval;
-    if (timer->self->OnTimer) timer->self->OnTimer();
+    toolkit::DeliverTimer(*timer->self);
   }
 }
 
 std::optional<std::uint64_t> NextTimerDue() {
   std::optional<std::uint64_t> next;
   for (const TTimer::Impl* timer : L().timers) {
-    if (timer->Ticking()) next = std::min(next.value_or(timer->nextDue), timer->nextDue);
+    if (timer->running) next = std::min(next.value_or(timer->nextDue), timer->nextDue);
   }
   return next;
 }
 
+// Labels whose caption or colour changed, on shown forms: painted as the window system paints.
+void PaintChangedLabels() {
+  const std::vector<TForm*> forms = L().forms;
+  for (TForm* form : forms) {
+    if (form->Visible()) form->ForEach<TLabel>([](TLabel& label) { label.Repaint(); });
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- native calls
+
+namespace toolkit::native {
+
+void InitializeApplication() { EnsureToolkit(); }
+
+void Quit() {}
+
+bool MayRun() { return true; }
+
+void DispatchWaiting() {
+  EnsureToolkit();
+  CollectHotKeys();
+  DeliverPosted();
+  Fl::check();  // close requests, clicks, exposures and the paints they call for
+  CollectHotKeys();
+  DeliverPosted();
+  PaintChangedLabels();
+  DeliverDueTimers();
+  PaintChangedLabels();
+}
+
 // Blocks until a message waits (an X event for a window, a hotkey press, a
-// posted message, a due tick) and leaves it where it is.
+// due tick) and leaves it where it is.
 void WaitForMessage() {
   const int platformFd = desktop::x11::ConnectionFd();
   for (;;) {
@@ -400,162 +346,136 @@ void WaitForMessage() {
   }
 }
 
-}  // namespace
+// Paints what changed and waits until the server has drawn it: a capture
+// through the platform's own connection comes after.
+void ShowOnScreen() {
+  Fl::flush();
+  XSync(fl_display, False);
+}
 
-// ---------------------------------------------------------------- label
+void PaintForm(TForm& form) {
+  if (form.impl().window == nullptr) return;
+  form.impl().window->redraw();
+  Fl::flush();
+}
+
+void PaintBitmap(TForm& form, int x, int y, const TBitmap& bitmap) {
+  Fl_Window* window = form.impl().window;
+  if (window == nullptr || !window->shown() || bitmap.Bits() == nullptr) return;
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  std::vector<uchar> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u);
+  const std::uint32_t* bits = bitmap.Bits();
+  for (std::size_t k = 0; k < rgb.size() / 3; ++k) {
+    rgb[3 * k] = static_cast<uchar>(bits[k] >> 16);
+    rgb[3 * k + 1] = static_cast<uchar>(bits[k] >> 8);
+    rgb[3 * k + 2] = static_cast<uchar>(bits[k]);
+  }
+  window->make_current();
+  fl_draw_image(rgb.data(), x, y, width, height, 3, 0);
+}
+
+void MinimizeForm(TForm& form) {
+  if (form.impl().window != nullptr && form.impl().window->shown()) form.impl().window->iconize();
+}
+
+void CaptionSet(TLabel& label, bool changed) {
+  if (!changed) return;
+  label.impl().AutoSize();
+  label.impl().widget->redraw();  // painted at the next paint
+}
+
+void ColorSet(TLabel& label, bool changed) {
+  if (changed) label.impl().widget->redraw();
+}
+
+void PaintLabel(TLabel& label) {
+  TLabel::Impl& i = label.impl();
+  if (i.moved) {
+    // The part of the form it left is painted with it.
+    i.moved = false;
+    Fl::flush();
+    return;
+  }
+  i.widget->DrawNow();
+}
+
+void MemoAppended(TMemo& /*memo*/) {}
+
+void ShowMemoLines(TMemo& memo, std::size_t first) {
+  MemoBrowser& browser = *memo.impl().browser;
+  for (std::size_t n = first; n < memo.LineCount(); ++n) browser.add(memo.Line(n).c_str());
+  browser.ScrollToEnd();  // painted when the drawing shows
+}
+
+void ClearMemo(TMemo& memo) { memo.impl().browser->clear(); }
+
+void StartTimer(TTimer& timer) {
+  timer.impl().running = true;
+  timer.impl().nextDue = Now() + static_cast<std::uint64_t>(std::max(timer.Interval(), 0));
+}
+
+void StopTimer(TTimer& timer) { timer.impl().running = false; }
+
+}  // namespace toolkit::native
+
+// ---------------------------------------------------------------- components
 
 TLabel::TLabel(TForm& owner, const TComponentSpec& spec)
     : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   const int height = spec.Font.Height < 0 ? -spec.Font.Height : spec.Font.Height;
-  const Fl_Fontsize size = height == 0 ? kDefaultFontSize : height;
   Fl_Group::current(nullptr);
-  impl_->widget = new LabelWidget(spec.Left, spec.Top, size, FlColor(spec.Font.Color));
-  impl_->widget->SetText(spec.Caption);
+  impl_->widget = new LabelWidget(*this, height == 0 ? kDefaultFontSize : height);
   impl_->AutoSize();
   AddToForm(owner, impl_->widget, true);
 }
 
 TLabel::~TLabel() { delete impl_->widget; }  // it leaves its window
 
-const std::string& TLabel::Caption() const { return impl_->widget->Text(); }
-
-void TLabel::SetCaption(std::string_view caption) {
-  Impl& i = *impl_;
-  if (caption == i.widget->Text()) return;
-  i.widget->SetText(caption);
-  i.dirty = true;
-  i.AutoSize();
-  i.widget->redraw();  // painted at the next paint
-}
-
-TColor TLabel::FontColor() const {
-  const Fl_Color c = impl_->widget->TextColor();
-  if (c == FL_FOREGROUND_COLOR) return clWindowText;
-  uchar r = 0;
-  uchar g = 0;
-  uchar b = 0;
-  Fl::get_color(c, r, g, b);
-  return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
-}
-
-void TLabel::SetFontColor(TColor color) {
-  Impl& i = *impl_;
-  const Fl_Color c = FlColor(color);
-  if (c == i.widget->TextColor()) return;
-  i.widget->SetTextColor(c);
-  i.dirty = true;
-  i.widget->redraw();
-}
-
 TRect TLabel::Bounds() const {
   const LabelWidget& w = *impl_->widget;
   return TRect{w.x(), w.y(), w.x() + w.w(), w.y() + w.h()};
 }
 
-void TLabel::Repaint() {
-  Impl& i = *impl_;
-  // Called on every pass of tight loops: an unchanged label costs nothing.
-  if (!i.dirty) return;
-  i.dirty = false;
-  ShowSoon();
-}
-
-// ---------------------------------------------------------------- memo
-
 TMemo::TMemo(TForm& owner, const TComponentSpec& spec)
     : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
-  Impl& i = *impl_;
-  i.form = &owner;
   Fl_Group::current(nullptr);
-  i.browser = new MemoBrowser(spec.Left, spec.Top, spec.Width, spec.Height);
-  i.browser->box(FL_DOWN_BOX);
-  i.browser->color(FL_WHITE);
-  i.browser->textfont(kFont);
-  i.browser->textsize(kDefaultFontSize);
+  MemoBrowser* browser = new MemoBrowser(spec.Left, spec.Top, spec.Width, spec.Height);
+  browser->box(FL_DOWN_BOX);
+  browser->color(FL_WHITE);
+  browser->textfont(kFont);
+  browser->textsize(kDefaultFontSize);
   // Lines are shown as given: no formatting codes, no columns.
-  i.browser->format_char('\x01');
-  i.browser->column_char('\x01');
-  i.browser->has_scrollbar(spec.ScrollBars ? Fl_Browser_::BOTH_ALWAYS : 0);
-  AddToForm(owner, i.browser, false);
+  browser->format_char('\x01');
+  browser->column_char('\x01');
+  browser->has_scrollbar(spec.ScrollBars ? Fl_Browser_::BOTH_ALWAYS : 0);
+  impl_->browser = browser;
+  AddToForm(owner, browser, false);
 }
 
-TMemo::~TMemo() {
-  std::erase_if(L().posted, [this](const Posted& p) { return p.Memo == impl_.get(); });
-  delete impl_->browser;
-}
-
-void TMemo::Append(std::string_view line) {
-  Impl& i = *impl_;
-  i.lines.emplace_back(line);
-  if (Now() - i.lastFlush >= kMemoFlushMs) {
-    i.Flush();
-  } else if (!i.flushPosted) {
-    Posted p;
-    p.Form = i.form;
-    p.Memo = &i;
-    L().posted.push_back(p);
-    i.flushPosted = true;
-  }
-}
-
-void TMemo::Clear() {
-  Impl& i = *impl_;
-  i.browser->clear();
-  i.lines.clear();
-  i.shown = 0;
-}
-
-std::size_t TMemo::LineCount() const { return impl_->lines.size(); }
-
-std::string TMemo::Line(std::size_t index) const {
-  return index < impl_->lines.size() ? impl_->lines[index] : std::string();
-}
-
-// ---------------------------------------------------------------- button
+TMemo::~TMemo() { delete impl_->browser; }
 
 TButton::TButton(TForm& owner, const TComponentSpec& spec)
     : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
-  Impl& i = *impl_;
-  i.caption = spec.Caption;
   Fl_Group::current(nullptr);
-  i.widget = new Fl_Button(spec.Left, spec.Top, spec.Width, spec.Height);
-  i.widget->copy_label(i.caption.c_str());
-  i.widget->labelfont(kFont);
-  i.widget->labelsize(kDefaultFontSize);
-  i.widget->callback([](Fl_Widget*, void* button) { static_cast<TButton*>(button)->Click(); }, this);
-  AddToForm(owner, i.widget, false);
+  Fl_Button* button = new Fl_Button(spec.Left, spec.Top, spec.Width, spec.Height);
+  button->copy_label(Caption().c_str());
+  button->labelfont(kFont);
+  button->labelsize(kDefaultFontSize);
+  button->callback([](Fl_Widget*, void* self) { static_cast<TButton*>(self)->Click(); }, this);
+  impl_->widget = button;
+  AddToForm(owner, button, false);
 }
 
 TButton::~TButton() { delete impl_->widget; }
 
-const std::string& TButton::Caption() const { return impl_->caption; }
-
-void TButton::Click() {
-  if (OnClick) OnClick();
-}
-
-// ---------------------------------------------------------------- timer
-
 TTimer::TTimer(TForm& owner, const TComponentSpec& spec)
     : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   impl_->self = this;
-  impl_->interval = spec.Interval;
   L().timers.push_back(impl_.get());
-  SetEnabled(true);
 }
 
 TTimer::~TTimer() { std::erase(L().timers, impl_.get()); }
-
-int TTimer::Interval() const { return impl_->interval; }
-bool TTimer::Enabled() const { return impl_->enabled; }
-
-void TTimer::SetEnabled(bool enabled) {
-  Impl& i = *impl_;
-  if (enabled == i.enabled) return;
-  i.enabled = enabled;
-  // Switching it on starts a new count, as setting a system timer does.
-  if (enabled) i.nextDue = Now() + static_cast<std::uint64_t>(std::max(i.interval, 0));
-}
 
 // ---------------------------------------------------------------- images
 
@@ -625,67 +545,6 @@ void TForm::Hide() {
 bool TForm::Visible() const {
   return impl_->window != nullptr && impl_->window->shown() && impl_->window->visible();
 }
-
-void TForm::Close() {
-  (void)WindowHandle();
-  HandleClose(*this);
-}
-
-void TForm::Repaint() {
-  (void)WindowHandle();
-  impl_->window->redraw();
-  ShowAll();
-}
-
-void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
-  Fl_Window* window = impl_->window;
-  if (window == nullptr || !window->shown() || bitmap.Bits() == nullptr) return;
-  const int width = bitmap.Width();
-  const int height = bitmap.Height();
-  std::vector<uchar> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u);
-  const std::uint32_t* bits = bitmap.Bits();
-  for (std::size_t k = 0; k < rgb.size() / 3; ++k) {
-    rgb[3 * k] = static_cast<uchar>(bits[k] >> 16);
-    rgb[3 * k + 1] = static_cast<uchar>(bits[k] >> 8);
-    rgb[3 * k + 2] = static_cast<uchar>(bits[k]);
-  }
-  window->make_current();
-  fl_draw_image(rgb.data(), x, y, width, height, 3, 0);
-  ShowSoon();
-}
-
-// ---------------------------------------------------------------- application
-
-TApplication::TApplication() {
-  if (Application == nullptr) Application = this;
-}
-
-TApplication::~TApplication() {
-  while (!forms_.empty()) forms_.pop_back();  // the main form last
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::Initialize() { EnsureToolkit(); }
-
-void TApplication::Run() {
-  if (TForm* main = MainForm()) main->Show();
-  while (!terminated_) HandleMessage();
-}
-
-void TApplication::HandleMessage() {
-  EnsureToolkit();
-  ShowPending();
-  CollectHotKeys();
-  DispatchPosted();
-  Fl::check();  // close requests, clicks, exposures, and the paints they call for
-  DispatchPosted();
-  RunDueTimers(*this);
-  ShowAll();
-  // Waits for a new message and leaves it for the next call.
-  if (!terminated_) WaitForMessage();
-}
-
-void TApplication::Terminate() { terminated_ = true; }
 
 TPoint TMouse::CursorPos() const {
   TPoint p;

@@ -232,6 +232,18 @@ TEST_F(X11Toolkit, CloseRequestsTakeEffectWhenMessagesAreHandled) {
   EXPECT_EQ(main->ticks, ticks);
 }
 
+TEST_F(X11Toolkit, ACloseMadeInAHandlerWaitsForItsEnd) {
+  int closesInHandler = -1;
+  main->Timer1->OnTimer = [&] {
+    main->Close();
+    closesInHandler = main->closes;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return closesInHandler >= 0; }));
+  EXPECT_EQ(closesInHandler, 0);
+  EXPECT_EQ(main->closes, 1);  // carried out once the handler returned
+  EXPECT_TRUE(app->Terminated());
+}
+
 TEST_F(X11Toolkit, LabelsSizeThemselvesToTheirCaption) {
   TLabel& label = *main->Label1;
   label.SetCaption("i");
