@@ -8,7 +8,16 @@
 
 namespace desktop::x11 {
 
-enum class HandleKind : std::uint8_t { Window = 0, Cursor = 1, ScreenDc = 2, BitmapDc = 3, Pen = 4 };
+// Form: a window of the toolkit, named before its X window exists (that one
+// is made when the form is first shown).
+enum class HandleKind : std::uint8_t {
+  Window = 0,
+  Cursor = 1,
+  ScreenDc = 2,
+  BitmapDc = 3,
+  Pen = 4,
+  Form = 5
+};
 
 inline constexpr Handle MakeHandle(HandleKind kind, std::uint64_t number) {
   return (static_cast<Handle>(kind) << 48) | (number & 0xFFFF'FFFF'FFFFull);

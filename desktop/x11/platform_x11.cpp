@@ -25,6 +25,7 @@
 #include "desktop/x11/handles.h"
 #include "desktop/x11/keys.h"
 #include "desktop/x11/screen_reader.h"
+#include "desktop/x11/toolkit_hooks.h"
 
 namespace desktop {
 
@@ -339,6 +340,7 @@ Handle FindWindowA(const char* className, const char* windowName) {
 }
 
 bool GetWindowRect(Handle window, TRect& rect) {
+  window = x11::XWindowOf(window);  // the program's own forms too
   Display* display = Connection();
   if (display == nullptr || !IsWindowHandle(window)) return false;
   XWindowAttributes attributes{};
@@ -364,6 +366,7 @@ bool GetWindowRect(Handle window, TRect& rect) {
 }
 
 bool SetForegroundWindow(Handle window) {
+  window = x11::XWindowOf(window);
   Display* display = Connection();
   if (display == nullptr || !IsWindow(window)) return false;
   if (WindowManagerActivates(display)) {
@@ -440,6 +443,7 @@ Handle WindowFromPoint(TPoint point) {
 }
 
 bool IsWindow(Handle window) {
+  window = x11::XWindowOf(window);
   Display* display = Connection();
   if (display == nullptr || !IsWindowHandle(window)) return false;
   ErrorTrap trap(display);
@@ -511,6 +515,7 @@ int ReleaseDC(Handle window, Handle dc) {
   if (it->second.Gc != nullptr) XFreeGC(display, it->second.Gc);
   O().screenDcs.erase(it);
   XFlush(display);  // what was drawn shows now
+  if (window == 0) x11::ToolkitScreenDraw();
   return 1;
 }
 
@@ -586,6 +591,8 @@ bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int
   }
   if (fromScreen) {
     const TPoint at = ToRoot(display, screenSource->second, sourceX, sourceY);
+    // A capture sees what this program's windows drew there, even within a frame.
+    x11::ToolkitScreenRead(TRect{at.X, at.Y, at.X + width, at.Y + height});
     const x11::PixelBuffer& b = *bufferDest;
     // The usual capture fills the bitmap: read straight into it.
     if (x >= 0 && y >= 0 && x + width <= b.Width && y + height <= b.Height) {
@@ -643,6 +650,7 @@ std::uint16_t GlobalDeleteAtom(std::uint16_t atom) {
 
 void Sleep(std::uint32_t milliseconds) {
   x11::Flush();  // nothing drawn or sent waits in the buffer through a sleep
+  x11::ToolkitWait();
   timespec until{};
   clock_gettime(CLOCK_MONOTONIC, &until);
   until.tv_sec += static_cast<time_t>(milliseconds / 1000);

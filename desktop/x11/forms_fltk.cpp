@@ -1,0 +1,553 @@
+// The toolkit's native calls on FLTK (1.3; 1.4 too, held to its X11 back end):
+// one Fl_Window per form, labels drawn as Windows draws its static text (no
+// '@' symbols, no '&' marks), an Fl_Browser for the memo, an Fl_Button, and a
+// message loop around FLTK's own event handling so that messages come in
+// Windows' order (hotkeys, then window-system events and paints, then timer
+// ticks) and the wait for the next message can end without handling it.
+#include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/forms.h"
+#include "desktop/platform.h"
+#include "desktop/toolkit.h"
+#include "desktop/x11/bitmap_dc.h"
+#include "desktop/x11/cursor_image.h"
+#include "desktop/x11/handles.h"
+#include "desktop/x11/hotkeys.h"
+#include "desktop/x11/toolkit_hooks.h"
+
+struct TForm::Impl {
+  Fl_Window* window = nullptr;  // owned; its X window exists while it is shown
+  Handle handle = 0;
+};
+
+namespace {
+
+// Every text is in Arial (fontconfig gives a font of the same metrics, or its
+// sans-serif one); the default font is Arial at 11 pixels, which lays the
+// labels out in the widths Windows' default GUI font gives them.
+constexpr Fl_Font kFont = FL_HELVETICA;
+constexpr const char* kFontName = " Arial";  // the leading blank: the regular style
+constexpr Fl_Fontsize kDefaultFontSize = 11;
+
+std::uint64_t Now() { return desktop::GetTickCount64(); }
+
+Fl_Color FlColor(TColor color) {
+  if (color == clWindowText) return FL_FOREGROUND_COLOR;
+  return fl_rgb_color(static_cast<uchar>(color & 0xFFu), static_cast<uchar>((color >> 8) & 0xFFu),
+                      static_cast<uchar>((color >> 16) & 0xFFu));
+}
+
+// ---------------------------------------------------------------- the loop's state
+
+// A hotkey press on its way to its form.
+struct Posted {
+  TForm* Form = nullptr;
+  TMessage Message;
+};
+
+struct Loop {
+  bool started = false;
+  std::deque<Posted> posted;
+  std::vector<TForm*> forms;
+  std::vector<TTimer::Impl*> timers;
+  std::uint64_t nextFormNumber = 1;
+};
+
+Loop& L() {
+  static Loop loop;
+  return loop;
+}
+
+TForm* FormOfHandle(Handle handle) {
+  for (TForm* form : L().forms) {
+    if (form->impl().handle == handle) return form;
+  }
+  return nullptr;
+}
+
+// Hotkey presses read off the platform connection become WM_HOTKEY messages.
+void CollectHotKeys() {
+  for (const desktop::x11::HotKeyPress& press : desktop::x11::TakeHotKeyPresses()) {
+    TForm* form = FormOfHandle(press.Window);
+    if (form == nullptr) continue;
+    Posted p;
+    p.Form = form;
+    p.Message.Msg = desktop::kWmHotKey;
+    p.Message.WParam = static_cast<std::uint64_t>(press.Id);
+    p.Message.LParam = static_cast<std::int64_t>((press.Vk << 16) | press.Modifiers);
+    L().posted.push_back(p);
+  }
+}
+
+void OnPlatformReadable(int /*fd*/, void* /*data*/) { CollectHotKeys(); }
+
+void DeliverPosted() {
+  while (!L().posted.empty()) {
+    Posted p = L().posted.front();
+    L().posted.pop_front();
+    toolkit::TakeMessage(*p.Form, p.Message);
+  }
+}
+
+// ---------------------------------------------------------------- hooks for the platform operations
+
+void HookWait() { toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait}); }
+void HookScreenRead(const TRect& area) {
+  toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenRead, .Area = area});
+}
+void HookScreenDraw() { toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenDraw}); }
+unsigned long HookWindowOfForm(Handle handle) {
+  TForm* form = FormOfHandle(handle);
+  Fl_Window* window = form != nullptr ? form->impl().window : nullptr;
+  return window != nullptr && window->shown() ? fl_xid(window) : 0;
+}
+
+void EnsureToolkit() {
+  Loop& loop = L();
+  if (loop.started) return;
+  loop.started = true;
+  setenv("FLTK_BACKEND", "x11", 1);  // FLTK 1.4 would take Wayland where it can
+  fl_open_display();
+  Fl::background(240, 240, 240);  // the face colour of Windows' dialogs
+  Fl::set_font(kFont, kFontName);
+  Fl_Window::default_xclass("Tolvank");
+  const int fd = desktop::x11::ConnectionFd();
+  if (fd >= 0) Fl::add_fd(fd, FL_READ, &OnPlatformReadable);
+  desktop::x11::SetToolkitHooks({&HookWait, &HookScreenRead, &HookScreenDraw, &HookWindowOfForm});
+}
+
+// ---------------------------------------------------------------- widgets
+
+// A label's caption in one line from its top-left corner, over the window's face.
+class LabelWidget : public Fl_Widget {
+ public:
+  LabelWidget(const TLabel& label, Fl_Fontsize size)
+      : Fl_Widget(label.Spec().Left, label.Spec().Top, 0, 0), label_(label), size_(size) {
+    box(FL_NO_BOX);
+    labeltype(FL_NO_LABEL);
+  }
+
+  // Width and height of the caption, as an auto-sized label takes them.
+  void Measure(int& width, int& height) const {
+    const std::string& text = label_.Caption();
+    fl_font(kFont, size_);
+    height = fl_height();
+    // Room for a last glyph that reaches a pixel past its advance.
+    width = text.empty()
+                ? 0
+                : static_cast<int>(std::ceil(fl_width(text.data(), static_cast<int>(text.size())))) + 2;
+  }
+
+  // Paints it now into its shown window; the window's own paint then skips it.
+  void DrawNow() {
+    Fl_Window* w = window();
+    if (w == nullptr || !w->shown()) return;
+    w->make_current();
+    draw();
+    clear_damage();
+  }
+
+ protected:
+  void draw() override {
+    const std::string& text = label_.Caption();
+    fl_color(FL_BACKGROUND_COLOR);
+    fl_rectf(x(), y(), w(), h());
+    fl_font(kFont, size_);
+    fl_color(FlColor(label_.FontColor()));
+    fl_draw(text.data(), static_cast<int>(text.size()), x(), y() + fl_height() - fl_descent());
+  }
+
+ private:
+  const TLabel& label_;
+  Fl_Fontsize size_;
+};
+
+class MemoBrowser : public Fl_Browser {
+ public:
+  MemoBrowser(int x, int y, int w, int h) : Fl_Browser(x, y, w, h) {}
+
+  // The last line at the bottom, as an edit control shows the text it was
+  // given. Through the scroll bar, as the user scrolls: in constant time (the
+  // browser's own line positioning walks every line) and under the same name
+  // in FLTK 1.3 and 1.4.
+  void ScrollToEnd() {
+    int bx = 0;
+    int by = 0;
+    int bw = 0;
+    int bh = 0;
+    bbox(bx, by, bw, bh);
+    scrollbar.value(std::max(0, full_height() - bh));
+    scrollbar.do_callback();
+  }
+};
+
+class FormWindow : public Fl_Window {
+ public:
+  explicit FormWindow(const TFormSpec& spec)
+      : Fl_Window(spec.Left, spec.Top, spec.ClientWidth, spec.ClientHeight) {
+    end();  // components are added one by one, not by whatever is created next
+  }
+};
+
+// Adds a component's widget to its form's window. Labels go beneath the other
+// children: the memo is drawn over the labels that lie inside it, as a window
+// control covers the labels painted on its form.
+void AddToForm(TForm& form, Fl_Widget* widget, bool beneath) {
+  Fl_Window& window = *form.impl().window;
+  if (beneath) {
+    window.insert(*widget, 0);
+  } else {
+    window.add(widget);
+  }
+}
+
+// The window manager's close request (FLTK also calls a window's callback for
+// the Escape key: only the close request closes a form).
+void CloseRequested(Fl_Widget* /*window*/, void* form) {
+  if (Fl::event() != FL_CLOSE) return;
+  TMessage close{.Msg = desktop::kWmClose};
+  toolkit::TakeMessage(*static_cast<TForm*>(form), close);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- impls
+
+struct TLabel::Impl {
+  LabelWidget* widget = nullptr;
+  bool moved = false;  // it shrank since it was last painted: the window paints the part it left
+
+  void AutoSize() {
+    int width = 0;
+    int height = 0;
+    widget->Measure(width, height);
+    if (width == widget->w() && height == widget->h()) return;  // most new numbers
+    if (Fl_Window* window = widget->window();
+        window != nullptr && (width < widget->w() || height < widget->h())) {
+      window->damage(FL_DAMAGE_ALL, widget->x(), widget->y(), widget->w(), widget->h());
+      moved = true;
+    }
+    widget->size(width, height);
+  }
+};
+
+struct TMemo::Impl {
+  MemoBrowser* browser = nullptr;
+};
+
+struct TButton::Impl {
+  Fl_Button* widget = nullptr;
+};
+
+struct TTimer::Impl {
+  TTimer* self = nullptr;
+  bool running = false;
+  std::uint64_t nextDue = 0;
+};
+
+struct TBitmap::Impl {
+  std::vector<std::uint32_t> pixels;
+  desktop::x11::BitmapDc dc;
+};
+
+namespace {
+
+bool TimerAlive(const TTimer::Impl* timer) {
+  const auto& timers = L().timers;
+  return std::find(timers.begin(), timers.end(), timer) != timers.end();
+}
+
+// One tick per due timer; the next falls on the timer's own beat after now,
+// so a long busy stretch leaves one tick, not a burst.
+void DeliverDueTimers() {
+  const std::vector<TTimer::Impl*> timers = L().timers;
+  for (TTimer::Impl* timer : timers) {
+    if (!TimerAlive(timer) || !timer->running) continue;
+    const std::uint64_t now = Now();
+    if (now < timer->nextDue) continue;
+    const auto interval = static_cast<std::uint64_t>(timer->self->Interval());
+    timer->nextDue += (now - timer->nextDue) / interval * interval + interval;
+    toolkit::DeliverTimer(*timer->self);
+  }
+}
+
+std::optional<std::uint64_t> NextTimerDue() {
+  std::optional<std::uint64_t> next;
+  for (const TTimer::Impl* timer : L().timers) {
+    if (timer->running) next = std::min(next.value_or(timer->nextDue), timer->nextDue);
+  }
+  return next;
+}
+
+// Labels whose caption or colour changed, on shown forms: painted as the window system paints.
+void PaintChangedLabels() {
+  const std::vector<TForm*> forms = L().forms;
+  for (TForm* form : forms) {
+    if (form->Visible()) form->ForEach<TLabel>([](TLabel& label) { label.Repaint(); });
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- native calls
+
+namespace toolkit::native {
+
+void InitializeApplication() { EnsureToolkit(); }
+
+void Quit() {}
+
+bool MayRun() { return true; }
+
+void DispatchWaiting() {
+  EnsureToolkit();
+  CollectHotKeys();
+  DeliverPosted();
+  Fl::check();  // close requests, clicks, exposures and the paints they call for
+  CollectHotKeys();
+  DeliverPosted();
+  PaintChangedLabels();
+  DeliverDueTimers();
+  PaintChangedLabels();
+}
+
+// Blocks until a message waits (an X event for a window, a hotkey press, a
+// due tick) and leaves it where it is.
+void WaitForMessage() {
+  const int platformFd = desktop::x11::ConnectionFd();
+  for (;;) {
+    if (!L().posted.empty() || XQLength(fl_display) > 0) return;
+    CollectHotKeys();  // the platform connection may hold events read by another call
+    if (!L().posted.empty()) return;
+    const std::uint64_t now = Now();
+    const std::optional<std::uint64_t> due = NextTimerDue();
+    if (due && *due <= now) return;
+    pollfd fds[2] = {{ConnectionNumber(fl_display), POLLIN, 0}, {platformFd, POLLIN, 0}};
+    const int timeout = due ? static_cast<int>(std::min<std::uint64_t>(*due - now, 60'000)) : -1;
+    const int ready = poll(fds, platformFd >= 0 ? 2 : 1, timeout);
+    if (ready > 0 && fds[0].revents != 0) return;
+    // Only the platform connection (its events may be no hotkey) or the
+    // time-out: look again.
+  }
+}
+
+// Paints what changed and waits until the server has drawn it: a capture
+// through the platform's own connection comes after.
+void ShowOnScreen() {
+  Fl::flush();
+  XSync(fl_display, False);
+}
+
+void PaintForm(TForm& form) {
+  if (form.impl().window == nullptr) return;
+  form.impl().window->redraw();
+  Fl::flush();
+}
+
+void PaintBitmap(TForm& form, int x, int y, const TBitmap& bitmap) {
+  Fl_Window* window = form.impl().window;
+  if (window == nullptr || !window->shown() || bitmap.Bits() == nullptr) return;
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  std::vector<uchar> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u);
+  const std::uint32_t* bits = bitmap.Bits();
+  for (std::size_t k = 0; k < rgb.size() / 3; ++k) {
+    rgb[3 * k] = static_cast<uchar>(bits[k] >> 16);
+    rgb[3 * k + 1] = static_cast<uchar>(bits[k] >> 8);
+    rgb[3 * k + 2] = static_cast<uchar>(bits[k]);
+  }
+  window->make_current();
+  fl_draw_image(rgb.data(), x, y, width, height, 3, 0);
+}
+
+void MinimizeForm(TForm& form) {
+  if (form.impl().window != nullptr && form.impl().window->shown()) form.impl().window->iconize();
+}
+
+void CaptionSet(TLabel& label, bool changed) {
+  if (!changed) return;
+  label.impl().AutoSize();
+  label.impl().widget->redraw();  // painted at the next paint
+}
+
+void ColorSet(TLabel& label, bool changed) {
+  if (changed) label.impl().widget->redraw();
+}
+
+void PaintLabel(TLabel& label) {
+  TLabel::Impl& i = label.impl();
+  if (i.moved) {
+    // The part of the form it left is painted with it.
+    i.moved = false;
+    Fl::flush();
+    return;
+  }
+  i.widget->DrawNow();
+}
+
+void MemoAppended(TMemo& /*memo*/) {}
+
+void ShowMemoLines(TMemo& memo, std::size_t first) {
+  MemoBrowser& browser = *memo.impl().browser;
+  for (std::size_t n = first; n < memo.LineCount(); ++n) browser.add(memo.Line(n).c_str());
+  browser.ScrollToEnd();  // painted when the drawing shows
+}
+
+void ClearMemo(TMemo& memo) { memo.impl().browser->clear(); }
+
+void StartTimer(TTimer& timer) {
+  timer.impl().running = true;
+  timer.impl().nextDue = Now() + static_cast<std::uint64_t>(std::max(timer.Interval(), 0));
+}
+
+void StopTimer(TTimer& timer) { timer.impl().running = false; }
+
+}  // namespace toolkit::native
+
+// ---------------------------------------------------------------- components
+
+TLabel::TLabel(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  const int height = spec.Font.Height < 0 ? -spec.Font.Height : spec.Font.Height;
+  Fl_Group::current(nullptr);
+  impl_->widget = new LabelWidget(*this, height == 0 ? kDefaultFontSize : height);
+  impl_->AutoSize();
+  AddToForm(owner, impl_->widget, true);
+}
+
+TLabel::~TLabel() { delete impl_->widget; }  // it leaves its window
+
+TRect TLabel::Bounds() const {
+  const LabelWidget& w = *impl_->widget;
+  return TRect{w.x(), w.y(), w.x() + w.w(), w.y() + w.h()};
+}
+
+TMemo::TMemo(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  Fl_Group::current(nullptr);
+  MemoBrowser* browser = new MemoBrowser(spec.Left, spec.Top, spec.Width, spec.Height);
+  browser->box(FL_DOWN_BOX);
+  browser->color(FL_WHITE);
+  browser->textfont(kFont);
+  browser->textsize(kDefaultFontSize);
+  // Lines are shown as given: no formatting codes, no columns.
+  browser->format_char('\x01');
+  browser->column_char('\x01');
+  browser->has_scrollbar(spec.ScrollBars ? Fl_Browser_::BOTH_ALWAYS : 0);
+  impl_->browser = browser;
+  AddToForm(owner, browser, false);
+}
+
+TMemo::~TMemo() { delete impl_->browser; }
+
+TButton::TButton(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  Fl_Group::current(nullptr);
+  Fl_Button* button = new Fl_Button(spec.Left, spec.Top, spec.Width, spec.Height);
+  button->copy_label(Caption().c_str());
+  button->labelfont(kFont);
+  button->labelsize(kDefaultFontSize);
+  button->callback([](Fl_Widget*, void* self) { static_cast<TButton*>(self)->Click(); }, this);
+  impl_->widget = button;
+  AddToForm(owner, button, false);
+}
+
+TButton::~TButton() { delete impl_->widget; }
+
+TTimer::TTimer(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  L().timers.push_back(impl_.get());
+}
+
+TTimer::~TTimer() { std::erase(L().timers, impl_.get()); }
+
+// ---------------------------------------------------------------- images
+
+TIcon::TIcon() = default;
+TIcon::~TIcon() = default;  // the cursor handle names a captured image, not an object of ours
+
+TBitmap::TBitmap() : impl_(std::make_unique<Impl>()) {}
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  Impl& i = *impl_;
+  i.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+  width_ = width;
+  height_ = height;
+  bits_ = i.pixels.empty() ? nullptr : i.pixels.data();
+  i.dc.SetBuffer(bits_, width_, height_);
+}
+
+Handle TBitmap::DC() { return impl_->dc.Get(); }
+
+void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
+  if (icon.GetHandle() == 0 || bits_ == nullptr) return;
+  desktop::x11::DrawCursor(icon.GetHandle(), bits_, width_, height_, x, y);
+}
+
+// ---------------------------------------------------------------- form
+
+TForm::TForm(const TFormSpec& spec) : spec_(spec), caption_(spec.Caption), impl_(std::make_unique<Impl>()) {
+  impl_->handle = desktop::x11::MakeHandle(desktop::x11::HandleKind::Form, L().nextFormNumber++);
+  L().forms.push_back(this);
+}
+
+TForm::~TForm() {
+  std::erase(L().forms, this);
+  std::erase_if(L().posted, [this](const Posted& p) { return p.Form == this; });
+  components_.clear();  // their widgets leave the window first
+  if (impl_->window != nullptr) {
+    delete impl_->window;
+    XFlush(fl_display);  // gone from the screen now, as a destroyed window is
+  }
+}
+
+Handle TForm::WindowHandle() const {
+  if (impl_->window == nullptr) {
+    EnsureToolkit();
+    Fl_Group::current(nullptr);
+    auto* window = new FormWindow(spec_);
+    window->copy_label(caption_.c_str());
+    window->callback(&CloseRequested, const_cast<TForm*>(this));
+    impl_->window = window;
+  }
+  return impl_->handle;
+}
+
+void TForm::Show() {
+  (void)WindowHandle();
+  impl_->window->show();
+}
+
+void TForm::Hide() {
+  if (impl_->window != nullptr) impl_->window->hide();
+}
+
+bool TForm::Visible() const {
+  return impl_->window != nullptr && impl_->window->shown() && impl_->window->visible();
+}
+
+TPoint TMouse::CursorPos() const {
+  TPoint p;
+  if (!desktop::GetCursorPos(p)) return TPoint{};
+  return p;
+}

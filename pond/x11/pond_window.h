@@ -1,0 +1,33 @@
+// The practice pond as a window of the X server, with plain Xlib: titled
+// "World of Warcraft", painting the whole pond model every 16 ms and showing
+// a colour bobber cursor (XRender) while the pointer is over the bobber.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "desktop/types.h"
+#include "pond/pond_model.h"
+
+namespace pond {
+
+class PondWindow {
+ public:
+  // `outer`: where the window goes, its frame included, and how big.
+  explicit PondWindow(const PondOptions& options, TRect outer = {0, 0, 1024, 768});
+  ~PondWindow();
+  PondWindow(const PondWindow&) = delete;
+  PondWindow& operator=(const PondWindow&) = delete;
+
+  // Runs the pond until its window is closed or `stop` says so, calling
+  // `everyFrame` once a frame. 1 when no X display answers.
+  int Run(const std::function<bool()>& stop, const std::function<void()>& everyFrame);
+
+  const PondStats& Stats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pond

@@ -1,0 +1,291 @@
+// The program on X11: the real tolvank in a process of its own (it starts,
+// shows both windows, Ctrl+F1 turns the indicator green, the window manager's
+// close request ends it with status 0), and the same start-up in this process
+// where the labels and the trace can be read.
+// Google Test first, the program's headers before X11's: X11 headers define
+// None, Bool and Button1 as macros.
+#include <gtest/gtest.h>
+
+#include "app/tolvank_project.h"
+#include "app/tolvank_unit.h"
+#include "common/ltrace_unit.h"
+#include "desktop/platform.h"
+#include "tests/x11/test_client.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using x11test::TestClient;
+using x11test::WaitUntil;
+
+// Where Label14, the automation indicator, lies in the main window.
+constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
+
+// What the window manager sends when the user closes a window.
+void RequestClose(TestClient& client, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = client.Intern("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(client.Intern("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(client.display(), w, False, NoEventMask, &e);
+  XSync(client.display(), False);
+}
+
+void PressCtrlF1(TestClient& client) {
+  const KeyCode ctrl = XKeysymToKeycode(client.display(), XK_Control_L);
+  const KeyCode f1 = XKeysymToKeycode(client.display(), XK_F1);
+  XTestFakeKeyEvent(client.display(), ctrl, True, CurrentTime);
+  XTestFakeKeyEvent(client.display(), f1, True, CurrentTime);
+  XTestFakeKeyEvent(client.display(), f1, False, CurrentTime);
+  XTestFakeKeyEvent(client.display(), ctrl, False, CurrentTime);
+  XSync(client.display(), False);
+}
+
+// The top-level window with that title once it shows, 0 if it does not within the wait.
+Window ShownWindow(TestClient& client, const char* title, const std::function<void()>& pump) {
+  Window found = 0;
+  WaitUntil(
+      [&] {
+        pump();
+        found = static_cast<Window>(desktop::FindWindowA(nullptr, title));
+        XWindowAttributes a{};
+        return found != 0 && XGetWindowAttributes(client.display(), found, &a) != 0 &&
+               a.map_state == IsViewable;
+      },
+      10000);
+  return found;
+}
+
+// How many pixels of exactly that colour the client area shows in the rectangle.
+int CountColour(TestClient& client, Window w, const TRect& r, TColor color) {
+  TPoint origin = client.RootPosition(w);
+  const std::uint32_t rgb = ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+  const auto pixels =
+      client.ReadScreen(origin.X + r.Left, origin.Y + r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
+}
+
+// A program of ours in a process of its own, ended (if still running) with it.
+class Child {
+ public:
+  Child(const char* path, std::vector<std::string> args, const std::string& output = {}) {
+    std::vector<char*> argv{const_cast<char*>(path)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (!Ended()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool Started() const { return pid_ != 0; }
+  void Signal(int signal) const { kill(pid_, signal); }
+  bool Ended() {
+    if (pid_ != 0 && !ended_) ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+    return pid_ == 0 || ended_;
+  }
+  bool WaitEnd(int milliseconds) {
+    return WaitUntil([&] { return Ended(); }, milliseconds);
+  }
+  // The exit status, -1 for a process that did not exit on its own.
+  int ExitStatus() const { return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+ private:
+  pid_t pid_ = 0;
+  int status_ = 0;
+  bool ended_ = false;
+};
+
+TEST(X11Program, RunsInItsOwnProcessAndEndsOnTheCloseRequest) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  Child tolvank(TOLVANK_PROGRAM, {});
+  ASSERT_TRUE(tolvank.Started());
+
+  const auto nothing = [] {};
+  const Window form1 = ShownWindow(client, "Form1", nothing);
+  const Window trace = ShownWindow(client, "Trace", nothing);
+  ASSERT_NE(form1, 0u);
+  ASSERT_NE(trace, 0u);
+  XWindowAttributes a{};
+  XGetWindowAttributes(client.display(), form1, &a);
+  EXPECT_EQ(a.width, 310);
+  EXPECT_EQ(a.height, 474);
+  XGetWindowAttributes(client.display(), trace, &a);
+  EXPECT_EQ(a.width, 554);
+  EXPECT_EQ(a.height, 300);
+
+  // The indicator, lime before the first switch, green with "ACTIF", red with "INACTIF".
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clLime) > 50; }));
+  PressCtrlF1(client);
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clGreen) > 30; }));
+  EXPECT_EQ(CountColour(client, form1, kIndicator, clLime), 0);
+  PressCtrlF1(client);
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }));
+
+  RequestClose(client, form1);
+  EXPECT_TRUE(tolvank.WaitEnd(10000)) << "still running after the close request";
+  EXPECT_EQ(tolvank.ExitStatus(), 0);
+}
+
+TEST(X11Program, ShowsItsStatusAndSwitchesOnCtrlF1) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  {
+    const TDemarrage demarrage;
+    ASSERT_NE(Form1, nullptr);
+    ASSERT_NE(Trace_Form, nullptr);
+    Form1->Show();  // as Run does, which this test does step by step
+    const auto pump = [] { Application->HandleMessage(); };
+    const Window form1 = ShownWindow(client, "Form1", pump);
+    ASSERT_NE(form1, 0u);
+    ASSERT_NE(ShownWindow(client, "Trace", pump), 0u);
+    EXPECT_TRUE(Trace_Form->Visible());
+
+    // No game: the status line says so; the indicator waits for Ctrl+F1.
+    EXPECT_EQ(Form1->Remarques_Label->Caption(), "pas de fenetre Wow Détectée");
+    EXPECT_EQ(Form1->Label14->Caption(), "Ctrl + F1 pour activer");
+    EXPECT_EQ(Form1->Label5->Caption(), "0 , 0");
+
+    PressCtrlF1(client);
+    EXPECT_TRUE(WaitUntil([&] {
+      pump();
+      return Form1->Label14->Caption() == "ACTIF";
+    }));
+    EXPECT_EQ(Form1->Label14->FontColor(), clGreen);
+    ASSERT_GE(Trace_Form->Trace_Memo->LineCount(), 1u);
+    EXPECT_EQ(Trace_Form->Trace_Memo->Line(0), "Toggle Actif");
+
+    // The close request ends the loop; the close event gives Ctrl+F1 back.
+    RequestClose(client, form1);
+    EXPECT_TRUE(WaitUntil([&] {
+      pump();
+      return Application->Terminated();
+    }));
+  }
+  EXPECT_TRUE(desktop::RegisterHotKey(1, 1, desktop::kModControl, desktop::kVkF1)) << "Ctrl+F1 still held";
+  desktop::UnregisterHotKey(1, 1);
+}
+
+// The native tool against the native pond, each in its own process, as a
+// player runs them: ten casts with a bobber the grid cannot miss, at least nine
+// catches, never a strike early or beside the bobber, nothing sent while off.
+class X11EndToEnd : public ::testing::Test {
+ protected:
+  // The pond's statistics as they stand (it prints them on SIGUSR1).
+  std::string PondStats(Child& pond) {
+    pond.Signal(SIGUSR1);
+    std::string last;
+    WaitUntil([&] {
+      std::ifstream in(statsPath);
+      std::string line;
+      int lines = 0;
+      while (std::getline(in, line)) {
+        if (!line.empty()) last = line, ++lines;
+      }
+      return lines > reports;
+    });
+    ++reports;
+    return last;
+  }
+
+  static int Field(const std::string& json, const char* name) {
+    const std::string key = std::string("\"") + name + "\":";
+    const std::size_t at = json.find(key);
+    return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size());
+  }
+
+  void SetUp() override {
+    char path[] = "/tmp/tolvank-pond-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    statsPath = path;
+  }
+  void TearDown() override { std::remove(statsPath.c_str()); }
+
+  std::string statsPath;
+  int reports = 0;
+};
+
+TEST_F(X11EndToEnd, TenCastsAtTheNativePond) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  Child pond(POND_PROGRAM, {"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, statsPath);
+  ASSERT_TRUE(pond.Started());
+  ASSERT_NE(ShownWindow(client, "World of Warcraft", [] {}), 0u);
+  Child tolvank(TOLVANK_PROGRAM, {});
+  const Window form1 = ShownWindow(client, "Form1", [] {});
+  ASSERT_NE(form1, 0u);
+  // Switched off, it sends nothing: a few ticks go by first.
+  desktop::Sleep(1000);
+  EXPECT_EQ(Field(PondStats(pond), "keysReceived"), 0);
+  EXPECT_EQ(Field(PondStats(pond), "clicksReceived"), 0);
+
+  PressCtrlF1(client);
+  int casts = 0;
+  WaitUntil(
+      [&] {
+        desktop::Sleep(1000);
+        casts = Field(PondStats(pond), "casts");
+        return casts >= 10;
+      },
+      360'000);
+  ASSERT_GE(casts, 10);
+  // Switched off during a cycle: the cycle finishes, then the indicator turns red.
+  PressCtrlF1(client);
+  ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }, 60'000));
+  const std::string atOff = PondStats(pond);
+  desktop::Sleep(1500);
+  const std::string later = PondStats(pond);
+  EXPECT_EQ(Field(later, "keysReceived"), Field(atOff, "keysReceived")) << "a key after the switch off";
+  EXPECT_EQ(Field(later, "clicksReceived"), Field(atOff, "clicksReceived")) << "a click after the switch off";
+
+  RequestClose(client, form1);
+  EXPECT_TRUE(tolvank.WaitEnd(10000));
+  EXPECT_EQ(tolvank.ExitStatus(), 0);
+  pond.Signal(SIGTERM);
+  ASSERT_TRUE(pond.WaitEnd(10000));
+  std::ifstream in(statsPath);
+  std::string line;
+  std::string final;
+  while (std::getline(in, line)) {
+    if (!line.empty()) final = line;
+  }
+  std::printf("pond: %s\n", final.substr(0, final.find(",\"inputs\"")).c_str());
+  EXPECT_GE(Field(final, "casts"), 10);
+  EXPECT_GE(Field(final, "catches"), 9);
+  EXPECT_EQ(Field(final, "earlyHooks"), 0);
+  EXPECT_EQ(Field(final, "clicksOffBobber"), 0);
+  EXPECT_EQ(Field(final, "clicksWithoutShift"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+// The toolkit on FLTK against a real X server: the message loop's rules
+// (ticks never pile up, a wait leaves the message that ended it queued, a
+// close request takes effect only when messages are handled), hotkeys as
+// messages, labels, memo, button, and drawing on a form shown at once.
+// Google Test first: X11 headers define None and Bool as macros.
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/forms.h"
+#include "desktop/platform.h"
+#include "tests/x11/test_client.h"
+
+namespace {
+
+using x11test::TestClient;
+using x11test::WaitUntil;
+
+const TComponentSpec kMainComponents[] = {
+    {.Name = "Label1", .Left = 10, .Top = 10, .Width = 34, .Height = 15, .Caption = "Label1"},
+    {.Name = "Big",
+     .Left = 10,
+     .Top = 30,
+     .Width = 226,
+     .Height = 27,
+     .Caption = "Ctrl + F1",
+     .Font = {"Arial", -24, clLime}},
+    {.Kind = TComponentKind::Memo,
+     .Name = "Memo",
+     .Left = 10,
+     .Top = 200,
+     .Width = 200,
+     .Height = 80,
+     .ScrollBars = true},
+    {.Kind = TComponentKind::Button,
+     .Name = "Button1",
+     .Left = 220,
+     .Top = 200,
+     .Width = 75,
+     .Height = 25,
+     .Caption = "clear"},
+    {.Kind = TComponentKind::Timer, .Name = "Timer1", .Interval = 50},
+};
+const TFormSpec kMainSpec{"ToolkitMain", 40, 60, 320, 300, kMainComponents};
+// A slow timer: it bounds a wait that nothing else ends.
+const TComponentSpec kOtherComponents[] = {
+    {.Kind = TComponentKind::Timer, .Name = "Timer1", .Interval = 2000},
+};
+const TFormSpec kOtherSpec{"ToolkitOther", 420, 60, 200, 100, kOtherComponents};
+
+class MainForm : public TForm {
+ public:
+  MainForm() : TForm(kMainSpec) {}
+  void Dispatch(TMessage& m) override { messages.push_back(m); }
+
+  TLabel* Label1 = nullptr;
+  TLabel* Big = nullptr;
+  TMemo* Memo = nullptr;
+  TButton* ClearButton = nullptr;
+  TTimer* Timer1 = nullptr;
+  std::vector<TMessage> messages;
+  int ticks = 0;
+  int clicks = 0;
+  int closes = 0;
+
+ protected:
+  void BindComponents() override {
+    Label1 = Find<TLabel>("Label1");
+    Big = Find<TLabel>("Big");
+    Memo = Find<TMemo>("Memo");
+    ClearButton = Find<TButton>("Button1");
+    Timer1 = Find<TTimer>("Timer1");
+    Timer1->OnTimer = [this] { ++ticks; };
+    ClearButton->OnClick = [this] { ++clicks; };
+  }
+  void FormClose(TForm*, TCloseAction&) override { ++closes; }
+};
+
+class OtherForm : public TForm {
+ public:
+  OtherForm() : TForm(kOtherSpec) {}
+  int ticks = 0;
+
+ protected:
+  void BindComponents() override {
+    Find<TTimer>("Timer1")->OnTimer = [this] { ++ticks; };
+  }
+};
+
+class X11Toolkit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(client.display(), nullptr) << "no X display";
+    app = std::make_unique<TApplication>();
+    app->Initialize();
+    app->CreateForm(main);
+  }
+  void TearDown() override {
+    app.reset();
+    client.Drain();
+  }
+
+  // Handles messages until `done`, at most `rounds` times; the main form's
+  // timer keeps each wait short.
+  template <class Done>
+  bool PumpUntil(Done done, int rounds = 200) {
+    for (int i = 0; i < rounds && !done(); ++i) app->HandleMessage();
+    return done();
+  }
+
+  // Shows a form and handles messages until the window manager shows it.
+  Window ShowAndFind(TForm& form) {
+    form.Show();
+    Window found = 0;
+    PumpUntil([&] {
+      found = static_cast<Window>(desktop::FindWindowA(nullptr, form.Caption().c_str()));
+      if (found == 0) return false;
+      XWindowAttributes a{};
+      return XGetWindowAttributes(client.display(), found, &a) != 0 && a.map_state == IsViewable;
+    });
+    // A few more passes for the first exposure to be painted.
+    for (int i = 0; i < 3; ++i) app->HandleMessage();
+    return found;
+  }
+
+  // What the window manager sends when the user closes a window.
+  void RequestClose(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = client.Intern("WM_PROTOCOLS");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(client.Intern("WM_DELETE_WINDOW"));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(client.display(), w, False, NoEventMask, &e);
+    XSync(client.display(), False);
+  }
+
+  // The screen's pixels as 0x00RRGGBB, read by the program's own capture.
+  static std::vector<std::uint32_t> Capture(int x, int y, int width, int height) {
+    TBitmap b;
+    b.SetSize(width, height);
+    const Handle screen = desktop::GetDC(0);
+    desktop::BitBlt(b.DC(), 0, 0, width, height, screen, x, y, desktop::kSrcCopy);
+    desktop::ReleaseDC(0, screen);
+    std::vector<std::uint32_t> pixels(b.Bits(), b.Bits() + width * height);
+    for (auto& p : pixels) p &= 0xFFFFFFu;
+    return pixels;
+  }
+
+  TestClient client;
+  std::unique_ptr<TApplication> app;
+  MainForm* main = nullptr;
+};
+
+TEST_F(X11Toolkit, ABusyStretchLeavesOneTick) {
+  const struct {
+    int busyMs;
+    int ticks;
+  } kCases[] = {{10, 0}, {80, 1}, {1000, 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.busyMs);
+    main->Timer1->SetEnabled(false);
+    main->Timer1->SetEnabled(true);  // a new count from now
+    main->ticks = 0;
+    desktop::Sleep(static_cast<std::uint32_t>(c.busyMs));
+    app->HandleMessage();  // what is due, then a wait that ends at the next tick
+    EXPECT_EQ(main->ticks, c.ticks);
+    app->HandleMessage();  // that tick
+    EXPECT_EQ(main->ticks, c.ticks + 1);
+  }
+}
+
+TEST_F(X11Toolkit, TheWaitLeavesTheHotKeyPressQueued) {
+  ASSERT_TRUE(desktop::RegisterHotKey(main->WindowHandle(), 0xC001, desktop::kModControl, desktop::kVkF1));
+  main->Timer1->SetEnabled(false);
+  OtherForm* other = nullptr;
+  app->CreateForm(other);
+  // The user's Ctrl+F1, pressed while the loop waits, from a client of its own.
+  std::thread pressing([] {
+    TestClient user;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const KeyCode ctrl = XKeysymToKeycode(user.display(), XK_Control_L);
+    const KeyCode f1 = XKeysymToKeycode(user.display(), XK_F1);
+    XTestFakeKeyEvent(user.display(), ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(user.display(), f1, True, CurrentTime);
+    XTestFakeKeyEvent(user.display(), f1, False, CurrentTime);
+    XTestFakeKeyEvent(user.display(), ctrl, False, CurrentTime);
+    XSync(user.display(), False);
+  });
+  app->HandleMessage();  // nothing waits: it waits for the press and leaves it
+  pressing.join();
+  EXPECT_TRUE(main->messages.empty());
+  EXPECT_EQ(other->ticks, 0) << "the press ended the wait";
+  app->HandleMessage();
+  ASSERT_EQ(main->messages.size(), 1u);
+  EXPECT_EQ(main->messages[0].Msg, desktop::kWmHotKey);
+  EXPECT_EQ(main->messages[0].WParam, 0xC001u);
+  EXPECT_EQ(main->messages[0].LParam, (desktop::kVkF1 << 16) | desktop::kModControl);
+  EXPECT_TRUE(desktop::UnregisterHotKey(main->WindowHandle(), 0xC001));
+}
+
+TEST_F(X11Toolkit, CloseRequestsTakeEffectWhenMessagesAreHandled) {
+  OtherForm* other = nullptr;
+  app->CreateForm(other);
+  const Window mainWindow = ShowAndFind(*main);
+  const Window otherWindow = ShowAndFind(*other);
+  ASSERT_NE(mainWindow, 0u);
+  ASSERT_NE(otherWindow, 0u);
+
+  RequestClose(otherWindow);
+  desktop::Sleep(200);  // busy: nothing happens yet
+  EXPECT_TRUE(other->Visible());
+  app->HandleMessage();  // a form other than the main one hides
+  EXPECT_FALSE(other->Visible());
+  EXPECT_FALSE(app->Terminated());
+
+  RequestClose(mainWindow);
+  desktop::Sleep(200);  // a tick falls due as well
+  EXPECT_EQ(main->closes, 0);
+  const int ticks = main->ticks;
+  app->HandleMessage();  // the close comes before the tick, which no longer runs
+  EXPECT_EQ(main->closes, 1);
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_EQ(main->ticks, ticks);
+}
+
+TEST_F(X11Toolkit, ACloseMadeInAHandlerWaitsForItsEnd) {
+  int closesInHandler = -1;
+  main->Timer1->OnTimer = [&] {
+    main->Close();
+    closesInHandler = main->closes;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return closesInHandler >= 0; }));
+  EXPECT_EQ(closesInHandler, 0);
+  EXPECT_EQ(main->closes, 1);  // carried out once the handler returned
+  EXPECT_TRUE(app->Terminated());
+}
+
+TEST_F(X11Toolkit, LabelsSizeThemselvesToTheirCaption) {
+  TLabel& label = *main->Label1;
+  label.SetCaption("i");
+  const TRect narrow = label.Bounds();
+  label.SetCaption("Position souris : ");
+  const TRect wide = label.Bounds();
+  EXPECT_EQ(narrow.Left, 10);
+  EXPECT_EQ(narrow.Top, 10);
+  EXPECT_GT(wide.Right - wide.Left, 3 * (narrow.Right - narrow.Left));
+  // The layout's widths hold within a few pixels in the default font.
+  EXPECT_NEAR(wide.Right - wide.Left, 86, 10);
+  const TRect big = main->Big->Bounds();
+  EXPECT_GT(big.Bottom - big.Top, wide.Bottom - wide.Top);
+  EXPECT_EQ(main->Big->FontColor(), clLime);
+  main->Big->SetFontColor(clRed);
+  EXPECT_EQ(main->Big->FontColor(), clRed);
+  label.SetCaption("pas de fenetre Wow Détectée");
+  EXPECT_EQ(label.Caption(), "pas de fenetre Wow Détectée");
+}
+
+TEST_F(X11Toolkit, DrawingsAndRepaintsReachTheScreenAtOnce) {
+  ASSERT_NE(ShowAndFind(*main), 0u);
+  TBitmap b;
+  b.SetSize(32, 32);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) b.SetPixel(x, y, static_cast<TColor>(0x102030 + x + 256 * y));
+  }
+  TRect outer{};
+  desktop::GetWindowRect(desktop::FindWindowA(nullptr, main->Caption().c_str()), outer);
+  TPoint origin{};
+  {
+    // The client area's origin on the screen.
+    Window child = 0;
+    const Window w = static_cast<Window>(desktop::FindWindowA(nullptr, main->Caption().c_str()));
+    XTranslateCoordinates(client.display(), w, client.root(), 0, 0, &origin.X, &origin.Y, &child);
+  }
+  main->DrawBitmap(40, 88, b);
+  const std::vector<std::uint32_t> shown = Capture(origin.X + 40, origin.Y + 88, 32, 32);
+  for (int k = 0; k < 32 * 32; ++k) {
+    ASSERT_EQ(shown[static_cast<std::size_t>(k)], b.Bits()[k] & 0xFFFFFFu) << k;
+  }
+  // Drawn again and again faster than the screen's pace: the last one shows.
+  for (int round = 0; round < 50; ++round) {
+    b.SetPixel(0, 0, static_cast<TColor>(round));
+    main->DrawBitmap(40, 88, b);
+  }
+  EXPECT_EQ(Capture(origin.X + 40, origin.Y + 88, 1, 1)[0], 49u << 16);
+  // The whole window's repaint wipes the drawing.
+  main->Repaint();
+  EXPECT_EQ(Capture(origin.X + 40, origin.Y + 88, 1, 1)[0], 0xF0F0F0u);
+  // A label repainted at once: its new text is on the screen.
+  const TRect r = main->Label1->Bounds();
+  const std::vector<std::uint32_t> before = Capture(origin.X + r.Left, origin.Y + r.Top, 30, 12);
+  main->Label1->SetCaption("WWWWWW");
+  main->Label1->Repaint();
+  EXPECT_NE(Capture(origin.X + r.Left, origin.Y + r.Top, 30, 12), before);
+}
+
+TEST_F(X11Toolkit, MemoKeepsEveryLineAndAppendsInFlatTime) {
+  TMemo& memo = *main->Memo;
+  ShowAndFind(*main);
+  using Clock = std::chrono::steady_clock;
+  constexpr int kLines = 100'000;
+  constexpr int kSlice = 10'000;
+  std::vector<double> sliceMs;
+  auto start = Clock::now();
+  for (int i = 0; i < kLines; ++i) {
+    memo.Append("zone centrale left et right top bottom  480 1440 216 " + std::to_string(i));
+    if ((i + 1) % kSlice == 0) {
+      const auto now = Clock::now();
+      sliceMs.push_back(std::chrono::duration<double, std::milli>(now - start).count());
+      app->HandleMessage();  // the lines reach the browser and are painted
+      start = Clock::now();
+    }
+  }
+  EXPECT_EQ(memo.LineCount(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(memo.Line(kLines - 1), "zone centrale left et right top bottom  480 1440 216 99999");
+  // Reported, not checked: the cost of an append, first and last slice, and
+  // of one line given to the browser at once and painted, at 100,000 lines.
+  desktop::Sleep(300);
+  const auto one = Clock::now();
+  memo.Append("Toggle Actif");
+  main->Repaint();
+  const double oneMs = std::chrono::duration<double, std::milli>(Clock::now() - one).count();
+  std::printf(
+      "memo append: %.2f us per line in the first 10,000, %.2f us in the last 10,000; "
+      "one line shown and the window painted at 100,000 lines: %.2f ms\n",
+      1000 * sliceMs.front() / kSlice, 1000 * sliceMs.back() / kSlice, oneMs);
+  main->ClearButton->Click();
+  EXPECT_EQ(main->clicks, 1);
+  memo.Clear();
+  EXPECT_EQ(memo.LineCount(), 0u);
+  memo.Append("");
+  memo.Append("lancelaligne");
+  EXPECT_EQ(memo.Line(1), "lancelaligne");
+}
+
+}  // namespace
