@@ -24,7 +24,9 @@ struct TFontSpec {
   TColor Color = clWindowText;
 };
 
-// One row of a form's layout table, as a designer would store it.
+// One row of a form's layout table, as a designer would store it: places,
+// sizes and font heights in pixels at 96 DPI. A backend on a scaled display
+// lays the form out at its monitor's DPI.
 struct TComponentSpec {
   TComponentKind Kind = TComponentKind::Label;
   const char* Name = "";
@@ -87,7 +89,7 @@ class TLabel : public TComponent {
   void SetCaption(std::string_view caption);  // shown at the next paint
   TColor FontColor() const;
   void SetFontColor(TColor color);
-  TRect Bounds() const;  // within the form's client area; sizes itself to the caption
+  TRect Bounds() const;  // within the form's client area, in pixels; sizes itself to the caption
   void Repaint();        // paints now, without taking queued messages
 
   struct Impl;
@@ -224,7 +226,9 @@ class TForm {
   bool Visible() const;
   void Close();    // as the user's close request, handled at once
   void Repaint();  // the whole window, now
-  void DrawBitmap(int x, int y, const TBitmap& bitmap);  // on the client area, now
+  // On the client area, now: (x, y) is a place of the layout, scaled as the
+  // form is; the bitmap's pixels are the screen's, one to one.
+  void DrawBitmap(int x, int y, const TBitmap& bitmap);
 
   template <class T>
   T* Find(std::string_view name) const {

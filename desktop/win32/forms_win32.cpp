@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "desktop/forms.h"
 #include "desktop/win32/show_now.h"
@@ -39,7 +41,94 @@ COLORREF Resolve(TColor color) {
   return color == clWindowText ? ::GetSysColor(COLOR_WINDOWTEXT) : static_cast<COLORREF>(color);
 }
 
-HFONT DefaultFont() { return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)); }
+// ---------------------------------------------------------------- display scaling
+
+// Layout tables are in 96-DPI units, as designed; every form lays itself out,
+// fonts included, at the DPI of the monitor it is on. The per-monitor calls
+// came with Windows 10: they are looked up at run time so that the program
+// still starts where they are missing.
+constexpr int kDesignDpi = USER_DEFAULT_SCREEN_DPI;
+// The default GUI font's designed height (8 points at 96 DPI). The stock
+// object's own height follows the system DPI on some systems and not on
+// others, so only its face is taken from it.
+constexpr int kDefaultFontHeight = -11;
+
+using GetDpiForSystemFn = UINT(WINAPI*)();
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+template <class F>
+F UserProc(const char* name) {
+  return reinterpret_cast<F>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
+}
+
+int SystemDpi() {
+  static const int dpi = [] {
+    if (const auto f = UserProc<GetDpiForSystemFn>("GetDpiForSystem")) return static_cast<int>(f());
+    HDC dc = ::GetDC(nullptr);
+    const int caps = ::GetDeviceCaps(dc, LOGPIXELSY);
+    ::ReleaseDC(nullptr, dc);
+    return caps > 0 ? caps : kDesignDpi;
+  }();
+  return dpi;
+}
+
+int WindowDpi(HWND hwnd) {
+  static const auto getDpiForWindow = UserProc<GetDpiForWindowFn>("GetDpiForWindow");
+  const int dpi = getDpiForWindow != nullptr ? static_cast<int>(getDpiForWindow(hwnd)) : 0;
+  return dpi > 0 ? dpi : SystemDpi();
+}
+
+int Scale(int value, int dpi) { return ::MulDiv(value, dpi, kDesignDpi); }
+
+// A layout row's rectangle in pixels at `dpi`.
+RECT ScaledRect(const RECT& design, int dpi) {
+  const int left = Scale(design.left, dpi), top = Scale(design.top, dpi);
+  return RECT{left, top, left + Scale(design.right - design.left, dpi),
+              top + Scale(design.bottom - design.top, dpi)};
+}
+
+// The outer size of a form whose client area is `width` x `height` at `dpi`.
+SIZE OuterSize(int width, int height, int dpi) {
+  static const auto adjustForDpi = UserProc<AdjustWindowRectExForDpiFn>("AdjustWindowRectExForDpi");
+  RECT r{0, 0, width, height};
+  if (adjustForDpi != nullptr) {
+    adjustForDpi(&r, kFormStyle, FALSE, 0, static_cast<UINT>(dpi));
+  } else {
+    ::AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
+  }
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// The default GUI font at `dpi`, for labels without a font of their own, the memo and the button.
+HFONT CreateGuiFont(int dpi) {
+  LOGFONTW lf{};
+  ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  lf.lfHeight = Scale(kDefaultFontHeight, dpi);
+  lf.lfWidth = 0;
+  return ::CreateFontIndirectW(&lf);
+}
+
+// A label's own font at `dpi`; a height of 0 is the default font's.
+HFONT CreateLabelFont(const TFontSpec& spec, int dpi) {
+  const int height = Scale(spec.Height != 0 ? spec.Height : kDefaultFontHeight, dpi);
+  return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_DONTCARE,
+                       spec.Name != nullptr ? Widen(spec.Name).c_str() : L"");
+}
+
+struct OwnedFont {
+  HFONT handle = nullptr;
+  OwnedFont() = default;
+  OwnedFont(const OwnedFont&) = delete;
+  OwnedFont& operator=(const OwnedFont&) = delete;
+  ~OwnedFont() { Reset(nullptr); }
+  void Reset(HFONT font) {
+    if (handle != nullptr) ::DeleteObject(handle);
+    handle = font;
+  }
+};
 
 // Timer ids are unique in the process, so a late WM_TIMER of a dead timer finds nothing.
 UINT_PTR g_nextTimerId = 1;
@@ -61,28 +150,37 @@ void RegisterFormClass() {
   registered = ::RegisterClassExW(&wc) != 0;
 }
 
-HWND CreateChild(TForm& owner, const wchar_t* cls, std::string_view text, DWORD style, DWORD exStyle,
-                 const TComponentSpec& spec, int id) {
-  HWND child = ::CreateWindowExW(exStyle, cls, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                                 spec.Left, spec.Top, spec.Width, spec.Height, Wnd(owner.WindowHandle()),
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
-  return child;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- impls
 
 struct TLabel::Impl {
   HWND hwnd = nullptr;
-  HFONT font = nullptr;  // owned; nullptr: the default GUI font
+  HFONT font = nullptr;     // owned; nullptr: the form's default GUI font
+  HFONT guiFont = nullptr;  // the form's
+  TFontSpec fontSpec;
   std::string caption;
   TColor color = clWindowText;
-  RECT rect{};     // current place in the form's client area
+  RECT rect{};     // current place in the form's client area, in pixels
   RECT painted{};  // place at the last repaint
   bool dirty = true;
 
-  HFONT Font() const { return font != nullptr ? font : DefaultFont(); }
+  HFONT Font() const { return font != nullptr ? font : guiFont; }
+
+  // Font and place at `dpi`; the size then follows the caption.
+  void LayOut(const RECT& design, int dpi, HFONT formFont) {
+    HFONT old = font;
+    font = fontSpec.Name != nullptr || fontSpec.Height != 0 ? CreateLabelFont(fontSpec, dpi) : nullptr;
+    guiFont = formFont;
+    ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+    if (old != nullptr) ::DeleteObject(old);
+    rect = ScaledRect(design, dpi);
+    ::SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    AutoSize(Widen(caption));
+    painted = rect;
+    dirty = true;
+  }
 
   // Sizes the control to `text` in its font, as an auto-sized label does.
   void AutoSize(const std::wstring& text) {
@@ -163,6 +261,9 @@ struct TBitmap::Impl {
 
 struct TForm::Impl {
   HWND hwnd = nullptr;
+  int dpi = kDesignDpi;                         // of the monitor the window is on
+  OwnedFont guiFont;                            // the default GUI font at that DPI
+  std::vector<std::pair<HWND, RECT>> designed;  // each child's layout row, in 96-DPI units
   std::unordered_map<HWND, TLabel::Impl*> labels;
   std::unordered_map<HWND, TMemo::Impl*> memos;
   std::unordered_map<HWND, TButton*> buttons;
@@ -172,6 +273,71 @@ struct TForm::Impl {
     for (auto& [id, timer] : timers) ::KillTimer(hwnd, id);
   }
 };
+
+// ---------------------------------------------------------------- display scaling: forms
+
+namespace {
+
+HWND CreateChild(TForm& owner, const wchar_t* cls, std::string_view text, DWORD style, DWORD exStyle,
+                 const TComponentSpec& spec, int id) {
+  TForm::Impl& f = owner.impl();
+  HWND parent = Wnd(owner.WindowHandle());
+  const RECT design{spec.Left, spec.Top, spec.Left + spec.Width, spec.Top + spec.Height};
+  const RECT r = ScaledRect(design, f.dpi);
+  // Children clip their siblings: where two overlap, the upper one is seen whole.
+  HWND child =
+      ::CreateWindowExW(exStyle, cls, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                        r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+  f.designed.emplace_back(child, design);
+  return child;
+}
+
+// The form's window, placed and sized for the DPI of the monitor it opens on.
+void CreateFormWindow(TForm& form, const TFormSpec& spec, const std::string& caption) {
+  TForm::Impl& f = form.impl();
+  RegisterFormClass();
+  int dpi = SystemDpi();
+  SIZE outer = OuterSize(Scale(spec.ClientWidth, dpi), Scale(spec.ClientHeight, dpi), dpi);
+  ::CreateWindowExW(0, kFormClass, Widen(caption).c_str(), kFormStyle, Scale(spec.Left, dpi),
+                    Scale(spec.Top, dpi), outer.cx, outer.cy, nullptr, nullptr, Instance(), &form);
+  if (f.hwnd == nullptr) return;
+  const int monitorDpi = WindowDpi(f.hwnd);
+  if (monitorDpi != dpi) {
+    dpi = monitorDpi;
+    outer = OuterSize(Scale(spec.ClientWidth, dpi), Scale(spec.ClientHeight, dpi), dpi);
+    ::SetWindowPos(f.hwnd, nullptr, Scale(spec.Left, dpi), Scale(spec.Top, dpi), outer.cx, outer.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  f.dpi = dpi;
+  f.guiFont.Reset(CreateGuiFont(dpi));
+}
+
+// WM_DPICHANGED: the form moved to a monitor of another scale. Fonts and
+// children are laid out again for `dpi`, and the window takes the rectangle
+// the system suggests.
+void ChangeDpi(TForm::Impl& f, int dpi, const RECT& suggested) {
+  if (dpi != f.dpi) {
+    f.dpi = dpi;
+    HFONT oldGuiFont = std::exchange(f.guiFont.handle, CreateGuiFont(dpi));
+    for (const auto& [child, design] : f.designed) {
+      if (auto it = f.labels.find(child); it != f.labels.end()) {
+        it->second->LayOut(design, dpi, f.guiFont.handle);
+        continue;
+      }
+      const RECT r = ScaledRect(design, dpi);
+      ::SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(f.guiFont.handle), FALSE);
+    }
+    if (oldGuiFont != nullptr) ::DeleteObject(oldGuiFont);
+  }
+  ::SetWindowPos(f.hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::RedrawWindow(f.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- window procedure
 
@@ -222,6 +388,9 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       HandleClose(*form);
       return 0;
+    case WM_DPICHANGED:
+      ChangeDpi(form->impl(), HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_TIMER: {
       auto& timers = form->impl().timers;
       auto it = timers.find(static_cast<UINT_PTR>(wParam));
@@ -270,17 +439,13 @@ TLabel::TLabel(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spe
   Impl& i = *impl_;
   i.caption = spec.Caption;
   i.color = spec.Font.Color;
-  if (spec.Font.Name != nullptr || spec.Font.Height != 0) {
-    i.font = ::CreateFontW(spec.Font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_DONTCARE,
-                           spec.Font.Name != nullptr ? Widen(spec.Font.Name).c_str() : L"");
-  }
+  i.fontSpec = spec.Font;
   i.hwnd = CreateChild(owner, L"STATIC", i.caption, SS_LEFT | SS_NOPREFIX, 0, spec, -1);
-  ::SendMessageW(i.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(i.Font()), FALSE);
-  i.rect = RECT{spec.Left, spec.Top, spec.Left + spec.Width, spec.Top + spec.Height};
-  i.AutoSize(Widen(i.caption));
-  i.painted = i.rect;
-  owner.impl().labels[i.hwnd] = &i;
+  // Labels lie under the memo and the button, as a designer draws them.
+  ::SetWindowPos(i.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  TForm::Impl& f = owner.impl();
+  i.LayOut(f.designed.back().second, f.dpi, f.guiFont.handle);
+  f.labels[i.hwnd] = &i;
 }
 
 TLabel::~TLabel() {
@@ -342,7 +507,7 @@ TMemo::TMemo(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec)
   DWORD style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_READONLY;
   if (spec.ScrollBars) style |= WS_VSCROLL | WS_HSCROLL;
   impl_->hwnd = CreateChild(owner, L"EDIT", "", style, WS_EX_CLIENTEDGE, spec, g_nextControlId++);
-  ::SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), FALSE);
+  ::SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(owner.impl().guiFont.handle), FALSE);
   ::SendMessageW(impl_->hwnd, EM_SETLIMITTEXT, 0, 0);  // no limit on what the trace holds
   owner.impl().memos[impl_->hwnd] = impl_.get();
 }
@@ -382,7 +547,7 @@ std::string TMemo::Line(std::size_t index) const {
 TButton::TButton(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   impl_->caption = spec.Caption;
   impl_->hwnd = CreateChild(owner, L"BUTTON", impl_->caption, WS_TABSTOP | BS_PUSHBUTTON, 0, spec, g_nextControlId++);
-  ::SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), FALSE);
+  ::SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(owner.impl().guiFont.handle), FALSE);
   owner.impl().buttons[impl_->hwnd] = this;
 }
 
@@ -494,13 +659,7 @@ TForm::~TForm() {
 }
 
 Handle TForm::WindowHandle() const {
-  if (impl_->hwnd == nullptr) {
-    RegisterFormClass();
-    RECT r{0, 0, spec_.ClientWidth, spec_.ClientHeight};
-    ::AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
-    ::CreateWindowExW(0, kFormClass, Widen(caption_).c_str(), kFormStyle, spec_.Left, spec_.Top, r.right - r.left,
-                      r.bottom - r.top, nullptr, nullptr, Instance(), const_cast<TForm*>(this));
-  }
+  if (impl_->hwnd == nullptr) CreateFormWindow(const_cast<TForm&>(*this), spec_, caption_);
   return H(impl_->hwnd);
 }
 
@@ -516,6 +675,9 @@ void TForm::Repaint() {
 
 void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
   HWND hwnd = Wnd(WindowHandle());
+  // The point is a place in the layout; the image keeps its own pixels.
+  x = Scale(x, impl_->dpi);
+  y = Scale(y, impl_->dpi);
   HDC dc = ::GetDC(hwnd);
   ::GdiFlush();
   // DC() hands out the bitmap's own memory context; nothing in the bitmap changes.

@@ -22,6 +22,8 @@ expect(p["casts"] >= 10, f"at least 10 casts ({p['casts']})")
 expect(p["catches"] >= 9, f"at least 9 catches ({p['catches']})")
 expect(p["earlyHooks"] == 0, f"no early hook ({p['earlyHooks']})")
 expect(p["clicksOffBobber"] == 0, f"no click off the bobber ({p['clicksOffBobber']})")
+check_hooks(r)
+check_layout(r, 96)
 expect(r["pond_inputs_while_off"] == 0, f"no input reached the pond while off ({r['pond_inputs_while_off']})")
 expect(r["tool_inputs_before_on"] == 0 and r["tool_inputs_after_off"] == 0,
        f"the tool sent no input while off ({r['tool_inputs_before_on']}, {r['tool_inputs_after_off']})")

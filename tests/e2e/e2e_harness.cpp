@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -106,8 +107,16 @@ struct SeenInput {
   bool harness;  // sent by the harness itself
 };
 
+// A right click of the tool's, with the bobber the pond showed at that moment.
+struct SeenHook {
+  POINT at;
+  TRect bobber;  // screen, Right/Bottom exclusive; empty when none was shown
+};
+
 SRWLOCK g_inputLock = SRWLOCK_INIT;
 std::vector<SeenInput> g_inputs;
+std::vector<SeenHook> g_hooks;
+std::atomic<pond::PondWindow*> g_hookPond{nullptr};
 DWORD g_watchThreadId = 0;
 HANDLE g_watchReady = nullptr;
 
@@ -124,8 +133,13 @@ LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION &&
       (wParam == WM_LBUTTONDOWN || wParam == WM_RBUTTONDOWN || wParam == WM_MBUTTONDOWN)) {
     const auto* m = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+    const bool harness = m->dwExtraInfo == kHarnessExtraInfo;
+    // Seen before the pond gets the click: its bobber is still the one aimed at.
+    const pond::PondWindow* pond = g_hookPond.load();
+    const TRect bobber = pond != nullptr && wParam == WM_RBUTTONDOWN ? pond->BobberOnScreen() : TRect{};
     Lock lock(g_inputLock);
-    g_inputs.push_back({Now(), false, static_cast<DWORD>(wParam), m->dwExtraInfo == kHarnessExtraInfo});
+    g_inputs.push_back({Now(), false, static_cast<DWORD>(wParam), harness});
+    if (!harness && wParam == WM_RBUTTONDOWN) g_hooks.push_back({m->pt, bobber});
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -260,13 +274,59 @@ std::vector<Child> Children(HWND parent) {
   return out;
 }
 
-// A label of the main window, found by its place in the layout.
+// The DPI a window is laid out for (GetDpiForWindow is missing before Windows 10).
+int WindowDpi(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow != nullptr && hwnd != nullptr) return static_cast<int>(getDpiForWindow(hwnd));
+  HDC dc = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+  ::ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+// A label of the main window, found by its place in the layout (96-DPI units).
 std::wstring LabelAt(HWND form, int x, int y) {
   if (!form) return {};
+  const int dpi = WindowDpi(form);
   for (const Child& c : Children(form)) {
-    if (c.at.x == x && c.at.y == y) return WindowText(c.hwnd);
+    if (c.at.x == ::MulDiv(x, dpi, 96) && c.at.y == ::MulDiv(y, dpi, 96)) return WindowText(c.hwnd);
   }
   return {};
+}
+
+// A window as laid out: its DPI, outer rectangle, client size, and each child's
+// class, text, rectangle in the client area and font height. The GUI thread
+// answers WM_GETFONT, so this is asked while no cycle runs.
+std::string LayoutJson(HWND form) {
+  if (!form) return "null";
+  RECT w{}, c{};
+  ::GetWindowRect(form, &w);
+  ::GetClientRect(form, &c);
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "{\"dpi\":%d,\"window\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld],\"children\":[",
+                WindowDpi(form), w.left, w.top, w.right, w.bottom, c.right, c.bottom);
+  std::string out = buf;
+  bool first = true;
+  for (const Child& child : Children(form)) {
+    RECT r{};
+    ::GetWindowRect(child.hwnd, &r);
+    DWORD_PTR font = 0;
+    LOGFONTW lf{};
+    if (::SendMessageTimeoutW(child.hwnd, WM_GETFONT, 0, 0, SMTO_ABORTIFHUNG, 5000, &font) && font != 0) {
+      ::GetObjectW(reinterpret_cast<HFONT>(font), sizeof lf, &lf);
+    }
+    std::snprintf(buf, sizeof buf,
+                  "%s{\"class\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"font\":%ld,\"text\":", first ? "" : ",",
+                  JsonString(Utf8(child.cls)).c_str(), child.at.x, child.at.y, r.right - r.left,
+                  r.bottom - r.top, lf.lfHeight);
+    out += buf;
+    out += JsonString(Utf8(WindowText(child.hwnd))) + "}";
+    first = false;
+  }
+  return out + "]}";
 }
 
 constexpr POINT kLabel14{24, 376};
@@ -334,6 +394,8 @@ struct Report {
   std::vector<GuiSample> gui;
   std::vector<std::string> trace;
   std::string labels = "[]";
+  std::string formLayout = "null";
+  std::string traceLayout = "null";
   std::string label14;
   std::string status;
   int toolInputsBeforeOn = 0;
@@ -433,6 +495,8 @@ DWORD WINAPI ControllerThread(LPVOID) {
 
   // Let the start-up's first pass through the cycle finish.
   WaitFor(form, 1000, [] { return false; });
+  g_report.formLayout = LayoutJson(form);
+  g_report.traceLayout = LayoutJson(trace);
   g_report.toolInputsBeforeOn = ToolInputsSince(0);
   g_report.pondInputsWhileOff = PondInputs();
 
@@ -579,6 +643,18 @@ void PrintReport(const std::string& pondJson) {
     gui += buf;
   }
   gui += "]";
+  std::string hooks = "[";
+  {
+    Lock lock(g_inputLock);
+    for (std::size_t i = 0; i < g_hooks.size(); ++i) {
+      const SeenHook& h = g_hooks[i];
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "%s{\"x\":%ld,\"y\":%ld,\"bobber\":[%d,%d,%d,%d]}", i ? "," : "", h.at.x,
+                    h.at.y, h.bobber.Left, h.bobber.Top, h.bobber.Right, h.bobber.Bottom);
+      hooks += buf;
+    }
+  }
+  hooks += "]";
   char numbers[512];
   std::snprintf(numbers, sizeof numbers,
                 "\"tool_inputs_before_on\":%d,\"tool_inputs_after_off\":%d,\"pond_inputs_while_off\":%d,"
@@ -592,7 +668,8 @@ void PrintReport(const std::string& pondJson) {
       ",\"label14\":" + JsonString(r.label14) + ",\"status\":" + JsonString(r.status) +
       ",\"status_at_pond_close\":" + JsonString(r.statusAtPondClose) +
       ",\"label14_seen\":" + JsonStrings(r.label14Seen) + ",\"status_seen\":" + JsonStrings(r.statusSeen) +
-      ",\"gui_measure\":" + JsonString(g_guiMeasure) + ",\"gui\":" + gui + "," + numbers +
+      ",\"gui_measure\":" + JsonString(g_guiMeasure) + ",\"gui\":" + gui + ",\"hooks\":" + hooks +
+      ",\"form_layout\":" + r.formLayout + ",\"trace_layout\":" + r.traceLayout + "," + numbers +
       ",\"second_label14\":" + JsonString(r.secondLabel14) +
       ",\"second_trace\":" + JsonStrings(r.secondTrace) + ",\"errors\":" + JsonStrings(r.errors) + "}";
   std::fputs("E2E-JSON: ", stdout);
@@ -614,6 +691,7 @@ int main(int argc, char** argv) {
   if (!g_options.noPond) {
     pondWindow = pond::PondWindow::Start(g_options.pond);
     g_pond = pondWindow.get();
+    g_hookPond = g_pond;
     if (!g_pond) Error("the pond did not start");
   }
 
@@ -622,6 +700,7 @@ int main(int argc, char** argv) {
   if (::WaitForSingleObject(controller, 30000) != WAIT_OBJECT_0) Error("controller did not finish");
 
   const std::string pondJson = g_pond ? pond::StatsToJson(g_pond->Stats()) : "null";
+  g_hookPond = nullptr;
   pondWindow.reset();  // closes the pond window if it is still open and joins its thread
 
   ::PostThreadMessageW(g_watchThreadId, WM_QUIT, 0, 0);

@@ -73,6 +73,13 @@ if start_program; then
   expect_child Form1 "pas de fenetre Wow Détectée"
   expect_child Form1 "0 , 0"
   expect_child Trace "clear"
+  # Label7 to Label10 lie in the memo's rectangle, under it.
+  SHOT=$(mktemp /tmp/spine-trace.XXXXXX.png)
+  wine_screenshot "$SHOT"
+  if probe geometry Trace | python3 "$HERE/memo_covers.py" "$SHOT" >&2; then ok "the trace memo covers its labels"; else
+    fail "labels show through the trace memo"
+  fi
+  rm -f "$SHOT"
   close_program
 fi
 

@@ -1,7 +1,8 @@
 // The Win32 toolkit and system operations on their own, under Wine: forms
 // from layout tables, native children readable from outside, memo lines,
 // button, timer, posted messages left alone by repaints, hotkeys, bitmaps,
-// screen drawing and capture, close handling. Exit status 0 when all hold.
+// screen drawing and capture, a change of display scale, close handling.
+// Exit status 0 when all hold.
 #include <windows.h>
 
 #include <cstdio>
@@ -296,6 +297,94 @@ void TestPlatform(HWND main) {
   CHECK(desktop::GetTickCount64() > 0);
 }
 
+// A child as the window system shows it: place in the client area, size, font.
+struct ChildLook {
+  HWND hwnd;
+  RECT rect;
+  HFONT font;
+  LONG fontHeight;
+};
+
+std::vector<ChildLook> LookOfChildren(HWND parent) {
+  std::vector<ChildLook> out;
+  for (HWND c = ::GetWindow(parent, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    RECT r{};
+    ::GetWindowRect(c, &r);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    auto* font = reinterpret_cast<HFONT>(::SendMessageW(c, WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    ::GetObjectW(font, sizeof lf, &lf);
+    out.push_back({c, r, font, lf.lfHeight});
+  }
+  return out;
+}
+
+// The form moved to a monitor of twice the scale, and back: WM_DPICHANGED
+// with the new DPI and the rectangle the system suggests.
+void TestDpiChange(HWND main) {
+  RECT before{};
+  ::GetWindowRect(main, &before);
+  const std::vector<ChildLook> at96 = LookOfChildren(main);
+  CHECK(at96.size() == 4);
+
+  RECT suggested{100, 120, 800, 720};
+  ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  RECT now{};
+  ::GetWindowRect(main, &now);
+  CHECK(::EqualRect(&now, &suggested));
+  const std::vector<ChildLook> at192 = LookOfChildren(main);
+  CHECK(at192.size() == at96.size());
+  for (std::size_t i = 0; i < at96.size() && i < at192.size(); ++i) {
+    const ChildLook& a = at96[i];
+    const ChildLook& b = at192[i];
+    wchar_t cls[32] = {};
+    ::GetClassNameW(a.hwnd, cls, 32);
+    const std::string what = "child " + std::to_string(i);
+    CHECK_CTX(b.rect.left == 2 * a.rect.left && b.rect.top == 2 * a.rect.top, what);
+    CHECK_CTX(b.fontHeight == 2 * a.fontHeight, what + " font " + std::to_string(b.fontHeight));
+    const LONG w0 = a.rect.right - a.rect.left, h0 = a.rect.bottom - a.rect.top;
+    const LONG w1 = b.rect.right - b.rect.left, h1 = b.rect.bottom - b.rect.top;
+    if (_wcsicmp(cls, L"Static") == 0) {
+      // Sized to the caption in the font twice as high.
+      CHECK_CTX(w1 >= 16 * w0 / 10 && w1 <= 24 * w0 / 10 && h1 >= 16 * h0 / 10 && h1 <= 24 * h0 / 10,
+                what + " " + std::to_string(w1) + " x " + std::to_string(h1));
+    } else {
+      CHECK_CTX(w1 == 2 * w0 && h1 == 2 * h0, what);
+    }
+    // The fonts given up are freed.
+    if (a.font != b.font) CHECK_CTX(::GetObjectType(a.font) == 0, what);
+  }
+  const TRect bounds = MainForm->Label1->Bounds();
+  CHECK(bounds.Left == 20 && bounds.Top == 20);
+
+  // A bitmap drawn at a place of the layout lands at that place scaled, at its own size.
+  TBitmap tile;
+  tile.SetSize(16, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) tile.SetPixel(x, y, 0x00A5FF);
+  }
+  MainForm->DrawBitmap(100, 85, tile);
+  POINT origin{200, 170};
+  ::ClientToScreen(main, &origin);
+  TBitmap shot;
+  shot.SetSize(20, 20);
+  const Handle screen = desktop::GetDC(0);
+  desktop::BitBlt(shot.DC(), 0, 0, 20, 20, screen, origin.x - 1, origin.y - 1, desktop::kSrcCopy);
+  desktop::ReleaseDC(0, screen);
+  CHECK(shot.Pixel(1, 1) == 0x00A5FF && shot.Pixel(16, 16) == 0x00A5FF);
+  CHECK(shot.Pixel(0, 0) != 0x00A5FF && shot.Pixel(17, 17) != 0x00A5FF);
+
+  ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&before));
+  ::GetWindowRect(main, &now);
+  CHECK(::EqualRect(&now, &before));
+  const std::vector<ChildLook> back = LookOfChildren(main);
+  for (std::size_t i = 0; i < at96.size() && i < back.size(); ++i) {
+    CHECK_CTX(::EqualRect(&back[i].rect, &at96[i].rect) && back[i].fontHeight == at96[i].fontHeight,
+              "child " + std::to_string(i));
+  }
+  MainForm->Repaint();
+}
+
 void TestClose(HWND main, HWND other) {
   ::SetTimer(other, 0x5EED, 10, nullptr);  // heartbeat, unknown to the toolkit
   OtherForm->Close();
@@ -342,6 +431,7 @@ int main() {
     TestMessages(main);
     TestScreen(main);
     TestPlatform(main);
+    TestDpiChange(main);
     TestClose(main, other);
   }
   CHECK(Application == nullptr);

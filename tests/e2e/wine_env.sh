@@ -6,6 +6,9 @@
 #
 #   source wine_env.sh        then: wine_run SECONDS program.exe args...
 #                                   wine_screenshot file.png
+#                                   wine_set_dpi DPI
+#
+# TOLVANK_DPI=144 starts the prefix at 150 % display scale (96 is 100 %).
 #
 # Everything is bounded: no step waits without a timeout.
 
@@ -77,6 +80,25 @@ if ! timeout 180 wineboot -i >/dev/null 2>&1; then
   exit 1
 fi
 timeout 120 wineserver -w >/dev/null 2>&1 || true
+
+# wine_set_dpi DPI: the display scale of the programs started from now on, as
+# Wine reads it at start-up (LogPixels). Called while none of ours runs.
+wine_set_dpi() {
+  local key
+  for key in 'HKCU\Control Panel\Desktop' \
+    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    if ! timeout 60 wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; then
+      wine_env_log "could not set LogPixels to $1 under $key"
+      return 1
+    fi
+  done
+  timeout 120 wineserver -w >/dev/null 2>&1 || true
+}
+
+if [[ -n "${TOLVANK_DPI:-}" ]]; then
+  wine_env_log "display scale: $TOLVANK_DPI DPI"
+  wine_set_dpi "$TOLVANK_DPI" || exit 1
+fi
 
 # wine_run SECONDS program args...: runs a Windows program, killed after SECONDS.
 wine_run() {
