@@ -75,7 +75,8 @@ for program in tolvank tolvank-pond; do
   expect "$program has no run path into the build" bash -c "! readelf -d '$bin' | grep -qE 'RPATH|RUNPATH'"
   # Every shared library it loads comes from a package that the package depends on.
   for soname in $(readelf -d "$bin" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p'); do
-    owners=$(dpkg -S "/$soname" 2>/dev/null | awk -F': ' -v s="/$soname" 'substr($2, length($2) - length(s) + 1) == s { print $1 }' |
+    owners=$(dpkg -S "*/$soname" 2>/dev/null | awk -F': ' -v s="/$soname" \
+      '$2 ~ /x86_64-linux-gnu/ && substr($2, length($2) - length(s) + 1) == s { print $1 }' |
       tr ',' '\n' | sed -E 's/^ *//; s/:.*//' | sort -u)
     found=0
     for owner in $owners; do dependency "$owner" && found=1; done
