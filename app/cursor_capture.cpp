@@ -1,4 +1,5 @@
 // The image of the cursor shown now, and the pixel checksum of a bitmap.
+#include "desktop/pixels.h"
 #include "desktop/platform.h"
 #include "tolvank_unit.h"
 
@@ -37,16 +38,9 @@ void DrawCursor(TBitmap& ABmp) {
 }
 
 std::int32_t TForm1::SommeDeControle(const TBitmap& ABmp) const {
-  // The sum wraps modulo 2^32, so the order of the pixels does not matter.
-  std::uint32_t somme = 0;
-  const std::uint32_t* pixel = ABmp.Bits();
-  if (pixel == nullptr) return 0;
+  if (ABmp.Bits() == nullptr) return 0;
   const std::size_t nombre = static_cast<std::size_t>(ABmp.Width()) * static_cast<std::size_t>(ABmp.Height());
-  for (std::size_t i = 0; i < nombre; ++i) {
-    const std::uint32_t p = pixel[i];
-    somme += (p & 0xFFu) + ((p >> 8) & 0xFFu) + ((p >> 16) & 0xFFu);
-  }
-  return static_cast<std::int32_t>(somme);
+  return static_cast<std::int32_t>(PixelChecksum({ABmp.Bits(), nombre}));
 }
 
 std::int32_t TForm1::CaptureCurseur() {

@@ -633,11 +633,13 @@ int Idle(const std::wstring& program) {
 }
 
 // The real trace window, lines written through M as the cycle writes them:
-// a dozen lines, then a pass of the message loop.
+// a dozen lines, then a wait and a pass of the message loop.
 int Memo() {
   const TDemarrage demarrage;
   Form1->Timer1->SetEnabled(false);  // only the trace window's cost is measured
+  // A wait, as the cycle's own waits are, takes every line into the control.
   const auto pass = [] {
+    desktop::Sleep(0);
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
   };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,9 +75,12 @@ class TComponent {
 
   const std::string& Name() const { return name_; }
   TForm& Owner() const { return owner_; }
+  // The layout row the component was made from.
+  const TComponentSpec& Spec() const { return spec_; }
 
  private:
   TForm& owner_;
+  TComponentSpec spec_;
   std::string name_;
 };
 
@@ -85,17 +89,22 @@ class TLabel : public TComponent {
   TLabel(TForm& owner, const TComponentSpec& spec);
   ~TLabel() override;
 
-  const std::string& Caption() const;
+  const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view caption);  // shown at the next paint
-  TColor FontColor() const;
+  TColor FontColor() const { return color_; }
   void SetFontColor(TColor color);
   TRect Bounds() const;  // within the form's client area, in pixels; sizes itself to the caption
-  void Repaint();        // paints now, without taking queued messages
+  void Repaint();        // paints now if the caption or colour changed, without taking queued messages
 
   struct Impl;
   Impl& impl() { return *impl_; }
 
  private:
+  friend class TForm;  // a whole-window repaint paints its labels too
+
+  std::string caption_{Spec().Caption};
+  TColor color_{Spec().Font.Color};
+  bool dirty_ = true;  // changed since the last paint
   std::unique_ptr<Impl> impl_;
 };
 
@@ -106,13 +115,22 @@ class TMemo : public TComponent {
 
   void Append(std::string_view line);  // one new last line
   void Clear();
-  std::size_t LineCount() const;
+  std::size_t LineCount() const { return lines_.size(); }
   std::string Line(std::size_t index) const;
+
+  // Lines reach the control in batches, at most five times a second while the
+  // program is busy, each within a quarter of a second (the drawing rule, toolkit.h).
+  std::size_t LinesShown() const { return shown_; }  // the first lines, already in the control
+  std::optional<std::uint64_t> LinesShownAt() const { return shownAt_; }  // none yet
+  void ShowLines();                                                       // every line into the control now
 
   struct Impl;
   Impl& impl() { return *impl_; }
 
  private:
+  std::vector<std::string> lines_;
+  std::size_t shown_ = 0;
+  std::optional<std::uint64_t> shownAt_;  // tick count of the last batch
   std::unique_ptr<Impl> impl_;
 };
 
@@ -121,7 +139,7 @@ class TButton : public TComponent {
   TButton(TForm& owner, const TComponentSpec& spec);
   ~TButton() override;
 
-  const std::string& Caption() const;
+  const std::string& Caption() const { return caption_; }
   std::function<void()> OnClick;
   void Click();  // as the user's click does
 
@@ -129,6 +147,7 @@ class TButton : public TComponent {
   Impl& impl() { return *impl_; }
 
  private:
+  std::string caption_{Spec().Caption};
   std::unique_ptr<Impl> impl_;
 };
 
@@ -137,15 +156,17 @@ class TTimer : public TComponent {
   TTimer(TForm& owner, const TComponentSpec& spec);
   ~TTimer() override;
 
-  int Interval() const;
-  bool Enabled() const;
-  void SetEnabled(bool enabled);
+  int Interval() const { return interval_; }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);  // switching it on starts a new count
   std::function<void()> OnTimer;
 
   struct Impl;
   Impl& impl() { return *impl_; }
 
  private:
+  int interval_{Spec().Interval};
+  bool enabled_ = false;  // the layout switches it on once it exists
   std::unique_ptr<Impl> impl_;
 };
 
@@ -224,7 +245,9 @@ class TForm {
   void Show();
   void Hide();
   bool Visible() const;
-  void Close();    // as the user's close request, handled at once
+  // As the user's close request: handled at once, unless an event handler is
+  // running outside the message loop's dispatch; then at the next message handling.
+  void Close();
   void Repaint();  // the whole window, now
   // On the client area, now: (x, y) is a place of the layout, scaled as the
   // form is; the bitmap's pixels are the screen's, one to one.
@@ -237,8 +260,16 @@ class TForm {
     }
     return nullptr;
   }
+  // Calls `f` with each component of kind T, in layout order.
+  template <class T, class F>
+  void ForEach(F f) const {
+    for (const auto& c : components_) {
+      if (T* t = dynamic_cast<T*>(c.get())) f(*t);
+    }
+  }
 
-  // Called by the backend for a message the toolkit does not handle itself.
+  // The messages a program defines (WM_USER and up) and WM_HOTKEY; the
+  // toolkit handles the others itself or leaves them to the system.
   virtual void Dispatch(TMessage& message) { (void)message; }
   // Close event; `action` comes preset (caFree for the main form, caHide for others).
   void DoClose(TCloseAction& action) { FormClose(this, action); }
@@ -260,8 +291,8 @@ class TForm {
 
 class TApplication {
  public:
-  TApplication();
-  ~TApplication();  // destroys every form
+  TApplication();   // becomes the global Application unless one exists already
+  ~TApplication();  // destroys every form, the main form last
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
@@ -278,12 +309,14 @@ class TApplication {
   }
   // Shows the main form and handles messages until Terminate.
   void Run();
-  // Dispatches every message already waiting; then, unless terminating,
-  // waits until a new message arrives and leaves it queued.
+  // Carries out the close requests that came while a handler ran, dispatches
+  // every message already waiting; then, unless terminating, shows what was
+  // drawn and waits until a new message arrives, which it leaves queued.
   void HandleMessage();
   void Terminate();
   bool Terminated() const { return terminated_; }
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+  const std::vector<std::unique_ptr<TForm>>& Forms() const { return forms_; }
 
  private:
   void Adopt(std::unique_ptr<TForm> form);

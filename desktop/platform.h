@@ -20,9 +20,15 @@ inline constexpr std::uint32_t kMouseLeftDown = 2;
 inline constexpr std::uint32_t kMouseLeftUp = 4;
 inline constexpr std::uint32_t kMouseRightDown = 8;
 inline constexpr std::uint32_t kMouseRightUp = 16;
-inline constexpr std::uint32_t kWmHotKey = 0x0312;
 inline constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 inline constexpr int kPsSolid = 0;
+
+// Window messages the program and its toolkit act on.
+inline constexpr std::uint32_t kWmClose = 0x0010;
+inline constexpr std::uint32_t kWmQueryEndSession = 0x0011;
+inline constexpr std::uint32_t kWmEndSession = 0x0016;
+inline constexpr std::uint32_t kWmHotKey = 0x0312;
+inline constexpr std::uint32_t kWmUser = 0x0400;  // the first of the messages a program defines
 
 // Windows
 Handle FindWindowA(const char* className, const char* windowName);
@@ -53,8 +59,8 @@ Handle SelectObject(Handle dc, Handle object);
 bool MoveToEx(Handle dc, int x, int y);
 bool LineTo(Handle dc, int x, int y);
 bool DeleteObject(Handle object);
-bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX,
-            int sourceY, std::uint32_t rop);
+bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
+            std::uint32_t rop);
 
 // Hotkeys and atoms
 std::uint16_t GlobalAddAtomA(const char* name);

@@ -1,13 +1,16 @@
-// The window toolkit on the simulated desktop.
+// The window toolkit on the simulated desktop: the native calls of toolkit.h
+// played on the world and recorded in its log.
 #include <algorithm>
 #include <optional>
 
 #include "desktop/forms.h"
+#include "desktop/pixels.h"
+#include "desktop/platform.h"
 #include "desktop/sim/state.h"
+#include "desktop/toolkit.h"
 
 namespace {
 
-constexpr std::uint32_t kWmClose = 0x0010;
 constexpr int kDefaultLabelHeight = 15;
 constexpr int kDefaultCharWidth = 6;
 
@@ -25,8 +28,8 @@ void Log(sim::LogKind kind, const std::string& name, std::string text = {}, Hand
 }
 
 std::size_t CodePoints(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
 }
 
 bool WindowVisible(Handle window) {
@@ -34,49 +37,42 @@ bool WindowVisible(Handle window) {
   return w != nullptr && w->Visible;
 }
 
-// Closing a form, as the toolkit does for the user's close request.
-void CloseForm(TForm& form) {
-  const bool isMain = Application != nullptr && Application->MainForm() == &form;
-  TCloseAction action = isMain ? TCloseAction::caFree : TCloseAction::caHide;
-  form.DoClose(action);
-  if (action != TCloseAction::caFree && action != TCloseAction::caHide) return;
-  if (isMain) {
-    Log(sim::LogKind::FormClosed, form.Caption(), {}, form.WindowHandle());
-    Application->Terminate();
-  } else {
-    // The toolkit cannot free a form the application owns; hiding it is
-    // what the program sees either way.
-    form.Hide();
-  }
-}
-
-void DispatchPosted(const sim::PostedMessage& posted) {
+// A message reaching one of the program's windows, as its window procedure gets it.
+void Deliver(const sim::PostedMessage& posted) {
   auto it = S().forms.find(posted.Window);
   if (it == S().forms.end()) return;  // not a window of this thread
   TForm& form = *it->second;
-  if (posted.Msg == kWmClose) {
-    CloseForm(form);
-    return;
-  }
   sim::LogEntry e;
-  e.Kind = sim::LogKind::Message;
   e.A = posted.Msg;
   e.B = static_cast<std::int64_t>(posted.WParam);
   e.Window = posted.Window;
-  W().Record(std::move(e));
+  if (posted.Msg == desktop::kWmClose || posted.Msg == desktop::kWmEndSession) {
+    e.Kind = sim::LogKind::CloseRequest;
+    W().Record(e);
+  } else if (toolkit::ReachesDispatch(posted.Msg)) {
+    e.Kind = sim::LogKind::Message;
+    W().Record(e);
+  }
   TMessage message;
   message.Msg = posted.Msg;
   message.WParam = posted.WParam;
-  form.Dispatch(message);
+  toolkit::TakeMessage(form, message);
+}
+
+// Messages other threads sent are answered whenever this thread looks at its queue.
+void DeliverSent() {
+  while (!S().sent.empty()) {
+    const sim::PostedMessage sent = S().sent.front();
+    S().sent.pop_front();
+    Deliver(sent);
+  }
 }
 
 // Pending paints: labels whose caption or colour changed, on visible forms.
 void PaintChangedLabels() {
   const std::vector<TForm*> forms = S().formOrder;
   for (TForm* form : forms) {
-    if (!WindowVisible(form->impl().Window)) continue;
-    const std::vector<TLabel*> labels = form->impl().Labels;
-    for (TLabel* label : labels) label->Repaint();
+    if (WindowVisible(form->impl().Window)) form->ForEach<TLabel>([](TLabel& label) { label.Repaint(); });
   }
 }
 
@@ -87,111 +83,162 @@ bool TimerAlive(const TTimer::Impl* timer) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- label
+// ---------------------------------------------------------------- native calls
 
-TLabel::TLabel(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
-  impl_->Caption = spec.Caption;
-  impl_->Color = spec.Font.Color;
-  impl_->Left = spec.Left;
-  impl_->Top = spec.Top;
-  impl_->FontHeight = spec.Font.Height;
-  owner.impl().Labels.push_back(this);
+namespace toolkit::native {
+
+void InitializeApplication() {}
+
+void Quit() {
+  S().quit = true;
+  if (TForm* main = Application != nullptr ? Application->MainForm() : nullptr) {
+    Log(sim::LogKind::FormClosed, main->Caption(), {}, main->impl().Window);
+  }
 }
 
-TLabel::~TLabel() { std::erase(Owner().impl().Labels, this); }
+bool MayRun() { return W().Now() <= W().RunLimitMs && !S().idleForever; }
 
-const std::string& TLabel::Caption() const { return impl_->Caption; }
-
-void TLabel::SetCaption(std::string_view caption) {
-  impl_->Caption = caption;
-  Log(sim::LogKind::LabelCaption, Name(), impl_->Caption);
+void DispatchWaiting() {
+  S().idleForever = false;
+  DeliverSent();
+  // Everything already waiting: posted messages, then paints, then one tick
+  // per due timer, as the system hands them out.
+  while (!S().queue.empty()) {
+    const sim::PostedMessage posted = S().queue.front();
+    S().queue.pop_front();
+    Deliver(posted);
+  }
+  PaintChangedLabels();
+  const std::vector<TTimer::Impl*> timers = S().timers;
+  for (TTimer::Impl* timer : timers) {
+    if (!TimerAlive(timer) || !S().TimerDue(*timer)) continue;
+    // The tick is taken off the queue before it runs; the next one falls
+    // on the timer's own beat, after now.
+    const std::uint64_t interval = static_cast<std::uint64_t>(timer->Self->Interval());
+    const std::uint64_t now = W().Now();
+    timer->NextDue += (now - timer->NextDue) / interval * interval + interval;
+    DeliverTimer(*timer->Self);
+  }
+  PaintChangedLabels();
 }
 
-TColor TLabel::FontColor() const { return impl_->Color; }
+void WaitForMessage() {
+  for (;;) {
+    DeliverSent();
+    if (S().MessageWaiting()) return;
+    std::optional<std::uint64_t> next;
+    for (const TTimer::Impl* timer : S().timers) {
+      if (timer->Ticking()) next = std::min(next.value_or(timer->NextDue), timer->NextDue);
+    }
+    if (!S().events.empty())
+      next = std::min(next.value_or(S().events.begin()->first), S().events.begin()->first);
+    if (!next) {
+      S().idleForever = true;
+      return;
+    }
+    const std::uint64_t now = W().Now();
+    W().Advance(*next > now ? *next - now : 0);
+  }
+}
 
-void TLabel::SetFontColor(TColor color) {
-  impl_->Color = color;
+void ShowOnScreen() {
+  Log(sim::LogKind::Shown, {});
+  DeliverSent();
+}
+
+void PaintForm(TForm& form) { Log(sim::LogKind::FormRepaint, form.Caption(), {}, form.impl().Window); }
+
+void PaintBitmap(TForm& form, int x, int y, const TBitmap& bitmap) {
+  sim::DrawnBitmap copy;
+  copy.Width = bitmap.Width();
+  copy.Height = bitmap.Height();
+  if (bitmap.Bits() != nullptr) {
+    copy.Pixels.assign(bitmap.Bits(), bitmap.Bits() + static_cast<std::size_t>(copy.Width) *
+                                                          static_cast<std::size_t>(copy.Height));
+  }
+  sim::LogEntry e;
+  e.Kind = sim::LogKind::FormDraw;
+  e.Name = form.Caption();
+  e.X = x;
+  e.Y = y;
+  e.X2 = copy.Width;
+  e.Y2 = copy.Height;
+  e.A = desktop::PixelChecksum(copy.Pixels);
+  e.Window = form.impl().Window;
+  W().Record(std::move(e));
+  S().drawn[{form.Caption(), x, y}] = std::move(copy);
+}
+
+void MinimizeForm(TForm& form) {
+  if (sim::Window* w = W().FindWindow(form.impl().Window)) w->Minimized = true;
+}
+
+void CaptionSet(TLabel& label, bool /*changed*/) {
+  Log(sim::LogKind::LabelCaption, label.Name(), label.Caption());
+}
+
+void ColorSet(TLabel& label, bool /*changed*/) {
   sim::LogEntry e;
   e.Kind = sim::LogKind::LabelColor;
-  e.Name = Name();
-  e.A = color;
+  e.Name = label.Name();
+  e.A = label.FontColor();
   W().Record(std::move(e));
 }
 
+void PaintLabel(TLabel& label) { Log(sim::LogKind::LabelRepaint, label.Name(), label.Caption()); }
+
+void MemoAppended(TMemo& memo) {
+  Log(sim::LogKind::MemoAppend, memo.Name(), memo.Line(memo.LineCount() - 1));
+}
+
+void ShowMemoLines(TMemo& memo, std::size_t first) {
+  for (std::size_t i = first; i < memo.LineCount(); ++i)
+    Log(sim::LogKind::MemoShown, memo.Name(), memo.Line(i));
+}
+
+void ClearMemo(TMemo& memo) { Log(sim::LogKind::MemoClear, memo.Name()); }
+
+void StartTimer(TTimer& timer) {
+  // A new count, as setting a system timer starts.
+  timer.impl().Running = true;
+  timer.impl().NextDue = W().Now() + static_cast<std::uint64_t>(std::max(timer.Interval(), 0));
+}
+
+void StopTimer(TTimer& timer) { timer.impl().Running = false; }
+
+}  // namespace toolkit::native
+
+// ---------------------------------------------------------------- components
+
+TLabel::TLabel(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
+TLabel::~TLabel() = default;
+
 TRect TLabel::Bounds() const {
   // Auto size: the font's height plus its leading, about half that per character.
-  const int fontHeight = impl_->FontHeight < 0 ? -impl_->FontHeight : impl_->FontHeight;
+  const TComponentSpec& spec = Spec();
+  const int fontHeight = spec.Font.Height < 0 ? -spec.Font.Height : spec.Font.Height;
   const int height = fontHeight == 0 ? kDefaultLabelHeight : (fontHeight * 9 + 4) / 8;
   const int charWidth = fontHeight == 0 ? kDefaultCharWidth : (fontHeight * 9 + 10) / 20;
-  const int width = static_cast<int>(CodePoints(impl_->Caption)) * charWidth;
-  return {impl_->Left, impl_->Top, impl_->Left + width, impl_->Top + height};
+  const int width = static_cast<int>(CodePoints(Caption())) * charWidth;
+  return {spec.Left, spec.Top, spec.Left + width, spec.Top + height};
 }
 
-void TLabel::Repaint() {
-  if (!impl_->Dirty()) return;
-  impl_->Painted = true;
-  impl_->PaintedCaption = impl_->Caption;
-  impl_->PaintedColor = impl_->Color;
-  Log(sim::LogKind::LabelRepaint, Name(), impl_->Caption);
-}
-
-// ---------------------------------------------------------------- memo
-
-TMemo::TMemo(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
+TMemo::TMemo(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
 TMemo::~TMemo() = default;
 
-void TMemo::Append(std::string_view line) {
-  impl_->Lines.emplace_back(line);
-  Log(sim::LogKind::MemoAppend, Name(), impl_->Lines.back());
-}
-
-void TMemo::Clear() {
-  impl_->Lines.clear();
-  Log(sim::LogKind::MemoClear, Name());
-}
-
-std::size_t TMemo::LineCount() const { return impl_->Lines.size(); }
-
-std::string TMemo::Line(std::size_t index) const {
-  return index < impl_->Lines.size() ? impl_->Lines[index] : std::string();
-}
-
-// ---------------------------------------------------------------- button
-
 TButton::TButton(TForm& owner, const TComponentSpec& spec)
-    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
-  impl_->Caption = spec.Caption;
-}
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
 TButton::~TButton() = default;
 
-const std::string& TButton::Caption() const { return impl_->Caption; }
-
-void TButton::Click() {
-  if (OnClick) OnClick();
-}
-
-// ---------------------------------------------------------------- timer
-
-TTimer::TTimer(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+TTimer::TTimer(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   impl_->Self = this;
-  impl_->Interval = spec.Interval;
-  impl_->Enabled = true;
-  impl_->NextDue = W().Now() + static_cast<std::uint64_t>(std::max(spec.Interval, 0));
   S().timers.push_back(impl_.get());
 }
 
 TTimer::~TTimer() { std::erase(S().timers, impl_.get()); }
-
-int TTimer::Interval() const { return impl_->Interval; }
-
-bool TTimer::Enabled() const { return impl_->Enabled; }
-
-void TTimer::SetEnabled(bool enabled) {
-  if (enabled == impl_->Enabled) return;
-  impl_->Enabled = enabled;
-  // Switching it on starts a new count, as setting a system timer does.
-  if (enabled) impl_->NextDue = W().Now() + static_cast<std::uint64_t>(std::max(impl_->Interval, 0));
-}
 
 // ---------------------------------------------------------------- images
 
@@ -238,7 +285,8 @@ void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
   const bool masked = !image->Mask.empty();
   for (int j = jFirst; j < jEnd; ++j) {
     const std::size_t rowStart = static_cast<std::size_t>(j) * static_cast<std::size_t>(image->Width);
-    std::uint32_t* row = impl_->Pixels.data() + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(width_);
+    std::uint32_t* row =
+        impl_->Pixels.data() + static_cast<std::size_t>(y + j) * static_cast<std::size_t>(width_);
     for (int i = iFirst; i < iEnd; ++i) {
       const std::size_t k = rowStart + static_cast<std::size_t>(i);
       if (k >= image->Color.size()) return;
@@ -280,8 +328,8 @@ Handle TForm::WindowHandle() const {
   if (impl_->Window == 0) {
     const int left = spec_.Left;
     const int top = spec_.Top;
-    const TRect outer{left, top, left + spec_.ClientWidth + 2 * sim::kFrameBorder,
-                      top + spec_.ClientHeight + sim::kFrameTitle + sim::kFrameBorder};
+    const TRect outer{left, top, left + spec_.ClientWidth + 2 * sim::kFrameSide,
+                      top + spec_.ClientHeight + sim::kFrameTop + sim::kFrameBottom};
     impl_->Window = W().AddWindow(caption_, outer, nullptr, sim::kGuiThread);
     W().FindWindow(impl_->Window)->Visible = false;
     S().forms[impl_->Window] = const_cast<TForm*>(this);
@@ -292,6 +340,7 @@ Handle TForm::WindowHandle() const {
 void TForm::Show() {
   sim::Window* w = W().FindWindow(WindowHandle());
   if (w == nullptr) return;
+  w->Minimized = false;
   if (w->Visible) {
     S().Raise(w->Id);
     return;
@@ -309,101 +358,6 @@ void TForm::Hide() {
 }
 
 bool TForm::Visible() const { return WindowVisible(impl_->Window); }
-
-void TForm::Close() { CloseForm(*this); }
-
-void TForm::Repaint() {
-  Log(sim::LogKind::FormRepaint, caption_, {}, impl_->Window);
-  for (TLabel* label : impl_->Labels) {
-    TLabel::Impl& l = label->impl();
-    l.Painted = true;
-    l.PaintedCaption = l.Caption;
-    l.PaintedColor = l.Color;
-  }
-}
-
-void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
-  sim::DrawnBitmap copy;
-  copy.Width = bitmap.Width();
-  copy.Height = bitmap.Height();
-  if (bitmap.Bits() != nullptr) {
-    copy.Pixels.assign(bitmap.Bits(),
-                       bitmap.Bits() + static_cast<std::size_t>(copy.Width) * static_cast<std::size_t>(copy.Height));
-  }
-  sim::LogEntry e;
-  e.Kind = sim::LogKind::FormDraw;
-  e.Name = caption_;
-  e.X = x;
-  e.Y = y;
-  e.X2 = copy.Width;
-  e.Y2 = copy.Height;
-  e.A = sim::Checksum(copy.Pixels);
-  e.Window = impl_->Window;
-  W().Record(std::move(e));
-  S().drawn[{caption_, x, y}] = std::move(copy);
-}
-
-// ---------------------------------------------------------------- application
-
-TApplication::TApplication() { Application = this; }
-
-TApplication::~TApplication() {
-  while (!forms_.empty()) forms_.pop_back();  // the last created goes first
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::Initialize() {}
-
-void TApplication::Terminate() { terminated_ = true; }
-
-void TApplication::HandleMessage() {
-  S().idleForever = false;
-  // Everything already waiting: posted messages, then paints, then one tick
-  // per due timer, as the system hands them out.
-  while (!S().queue.empty()) {
-    const sim::PostedMessage posted = S().queue.front();
-    S().queue.pop_front();
-    DispatchPosted(posted);
-  }
-  PaintChangedLabels();
-  if (!terminated_) {
-    const std::vector<TTimer::Impl*> timers = S().timers;
-    for (TTimer::Impl* timer : timers) {
-      if (terminated_) break;
-      if (!TimerAlive(timer) || !S().TimerDue(*timer)) continue;
-      // The tick is taken off the queue before it runs; the next one falls
-      // on the timer's own beat, after now.
-      const std::uint64_t interval = static_cast<std::uint64_t>(timer->Interval);
-      const std::uint64_t now = W().Now();
-      timer->NextDue += (now - timer->NextDue) / interval * interval + interval;
-      if (timer->Self->OnTimer) timer->Self->OnTimer();
-    }
-    PaintChangedLabels();
-  }
-  if (terminated_) return;
-  // Then wait for the next message to arrive, and leave it queued.
-  while (!S().MessageWaiting()) {
-    std::optional<std::uint64_t> next;
-    for (const TTimer::Impl* timer : S().timers) {
-      if (timer->Ticking()) next = std::min(next.value_or(timer->NextDue), timer->NextDue);
-    }
-    if (!S().events.empty()) next = std::min(next.value_or(S().events.begin()->first), S().events.begin()->first);
-    if (!next) {
-      S().idleForever = true;
-      return;
-    }
-    const std::uint64_t now = W().Now();
-    W().Advance(*next > now ? *next - now : 0);
-  }
-}
-
-void TApplication::Run() {
-  if (TForm* main = MainForm()) main->Show();
-  while (!terminated_ && W().Now() <= W().RunLimitMs) {
-    HandleMessage();
-    if (S().idleForever) break;
-  }
-}
 
 TPoint TMouse::CursorPos() const {
   if (W().PointerUnreadable) return {};

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/pixels.h"
 #include "desktop/platform.h"
 #include "desktop/sim/state.h"
+#include "desktop/toolkit.h"
 
 namespace desktop {
 
@@ -30,15 +32,18 @@ void Log(sim::LogKind kind, std::int64_t x = 0, std::int64_t y = 0, std::int64_t
 bool ThreadKnown(std::uint32_t thread) {
   if (thread == sim::kGuiThread) return true;
   const auto& windows = S().windows;
-  return std::any_of(windows.begin(), windows.end(), [&](const sim::Window& w) { return w.Thread == thread; });
+  return std::any_of(windows.begin(), windows.end(),
+                     [&](const sim::Window& w) { return w.Thread == thread; });
 }
 
-bool Attached(std::uint32_t a, std::uint32_t b) { return S().attached.count({std::min(a, b), std::max(a, b)}) > 0; }
+bool Attached(std::uint32_t a, std::uint32_t b) {
+  return S().attached.count({std::min(a, b), std::max(a, b)}) > 0;
+}
 
 // A pen of `width` pixels, centred on the line as far as a whole pixel allows.
 void Plot(int x, int y, bool horizontalRun, const sim::Pen& pen) {
   sim::Screen& screen = S().screen;
-  const std::uint32_t pixel = sim::PixelOf(pen.Color);
+  const std::uint32_t pixel = PixelOf(pen.Color);
   const int width = std::max(pen.Width, 1);
   const int first = -(width / 2);
   for (int k = first; k < first + width; ++k) {
@@ -149,7 +154,8 @@ void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::u
   content->Key(vk, (flags & kKeyEventKeyUp) == 0, S().now);
 }
 
-void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy, std::uint32_t data, std::uint64_t extra) {
+void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy, std::uint32_t data,
+                 std::uint64_t extra) {
   (void)dx, (void)dy, (void)data, (void)extra;
   const TPoint at = S().pointer;
   Log(sim::LogKind::MouseEvent, at.X, at.Y, 0, 0, flags);
@@ -169,8 +175,9 @@ Handle GetDC(Handle window) {
 }
 
 int ReleaseDC(Handle window, Handle dc) {
-  (void)window;
-  return S().screenDcs.erase(dc) > 0 ? 1 : 0;
+  const int released = S().screenDcs.erase(dc) > 0 ? 1 : 0;
+  if (window == 0) toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenDraw});
+  return released;
 }
 
 Handle CreatePen(int style, int width, TColor color) {
@@ -222,6 +229,11 @@ bool DeleteObject(Handle object) { return S().pens.erase(object) > 0; }
 bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
             std::uint32_t rop) {
   (void)rop;  // always a plain copy
+  if (S().screenDcs.count(source) > 0 && width > 0 && height > 0) {
+    // A capture of the screen sees what this program drew there, even within a frame.
+    toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenRead,
+                                 .Area = {sourceX, sourceY, sourceX + width, sourceY + height}});
+  }
   sim::World::State& s = S();
   const bool fromScreen = s.screenDcs.count(source) > 0;
   const bool toScreen = s.screenDcs.count(dest) > 0;
@@ -238,7 +250,8 @@ bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int
     if (fromScreen) return screen.At(sx, sy);
     const TBitmap::Impl& b = *srcBitmap->second;
     if (sx < 0 || sy < 0 || sx >= b.Width || sy >= b.Height) return 0;
-    return b.Pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(b.Width) + static_cast<std::size_t>(sx)];
+    return b.Pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(b.Width) +
+                    static_cast<std::size_t>(sx)];
   };
   std::vector<std::uint32_t> block(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int j = 0; j < height; ++j) {
@@ -258,7 +271,8 @@ bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int
       } else {
         TBitmap::Impl& b = *destBitmap->second;
         if (tx < 0 || ty < 0 || tx >= b.Width || ty >= b.Height) continue;
-        b.Pixels[static_cast<std::size_t>(ty) * static_cast<std::size_t>(b.Width) + static_cast<std::size_t>(tx)] = p;
+        b.Pixels[static_cast<std::size_t>(ty) * static_cast<std::size_t>(b.Width) +
+                 static_cast<std::size_t>(tx)] = p;
       }
     }
   }
@@ -314,7 +328,8 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
 }
 
 bool UnregisterHotKey(Handle window, int id) {
-  const auto removed = std::erase_if(S().hotKeys, [&](const sim::HotKey& h) { return h.Window == window && h.Id == id; });
+  const auto removed =
+      std::erase_if(S().hotKeys, [&](const sim::HotKey& h) { return h.Window == window && h.Id == id; });
   Log(sim::LogKind::HotKeyUnregister, 0, 0, 0, 0, id, removed > 0 ? 1 : 0, window);
   return removed > 0;
 }
@@ -322,6 +337,7 @@ bool UnregisterHotKey(Handle window, int id) {
 // ---------------------------------------------------------------- timing
 
 void Sleep(std::uint32_t milliseconds) {
+  toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait});
   if (W().LogSleeps) Log(sim::LogKind::Sleep, 0, 0, 0, 0, milliseconds);
   W().Advance(milliseconds);
 }

@@ -25,43 +25,22 @@ struct TBitmap::Impl {
 
 struct TTimer::Impl {
   TTimer* Self = nullptr;
-  int Interval = 0;
-  bool Enabled = false;
+  bool Running = false;  // the system's timer is set
   std::uint64_t NextDue = 0;
-  bool Ticking() const { return Enabled && Interval > 0; }
+  bool Ticking() const { return Running && Self->Interval() > 0; }
 };
 
-struct TLabel::Impl {
-  std::string Caption;
-  TColor Color = clWindowText;
-  int Left = 0;
-  int Top = 0;
-  int FontHeight = 0;
-  // What the last paint showed; a repaint of an unchanged label paints nothing.
-  bool Painted = false;
-  std::string PaintedCaption;
-  TColor PaintedColor = clWindowText;
-  bool Dirty() const { return !Painted || Caption != PaintedCaption || Color != PaintedColor; }
-};
+struct TLabel::Impl {};
 
-struct TMemo::Impl {
-  std::vector<std::string> Lines;
-};
+struct TMemo::Impl {};
 
-struct TButton::Impl {
-  std::string Caption;
-};
+struct TButton::Impl {};
 
 struct TForm::Impl {
   Handle Window = 0;
-  std::vector<TLabel*> Labels;  // in layout order
 };
 
 namespace sim {
-
-// Frame of a top-level window around its client area.
-inline constexpr int kFrameBorder = 8;
-inline constexpr int kFrameTitle = 31;
 
 // The pen every device context starts with; a stock object, never deleted.
 inline constexpr Handle kStockPen = 0x10;
@@ -114,6 +93,8 @@ struct World::State {
   TPoint pointer;
 
   std::deque<PostedMessage> queue;
+  std::deque<PostedMessage> sent;     // by other threads, answered when the GUI thread looks at its queue
+  bool quit = false;                  // the program's message loop was told to end
   std::vector<TTimer::Impl*> timers;  // creation order
   std::map<Handle, TForm*> forms;     // window -> form
   std::vector<TForm*> formOrder;      // creation order
@@ -136,14 +117,6 @@ struct World::State {
   bool TimerDue(const TTimer::Impl& timer) const { return timer.Ticking() && now >= timer.NextDue; }
   bool MessageWaiting() const;
 };
-
-// Colour conversions: TColor is 0x00BBGGRR, a pixel word 0xAARRGGBB.
-constexpr std::uint32_t PixelOf(TColor c) {
-  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-
-// Sum of the red, green and blue bytes of every pixel, wrapping.
-std::uint32_t Checksum(const std::vector<std::uint32_t>& pixels);
 
 // Moves the clock by a screen capture's cost.
 void ChargeCapture();

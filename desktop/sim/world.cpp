@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "desktop/platform.h"
 #include "desktop/sim/state.h"
 
 namespace sim {
@@ -112,14 +113,8 @@ void World::State::Raise(Handle window) {
 }
 
 bool World::State::MessageWaiting() const {
-  if (!queue.empty()) return true;
+  if (!queue.empty() || !sent.empty() || quit) return true;
   return std::any_of(timers.begin(), timers.end(), [&](const TTimer::Impl* t) { return TimerDue(*t); });
-}
-
-std::uint32_t Checksum(const std::vector<std::uint32_t>& pixels) {
-  std::uint32_t sum = 0;
-  for (std::uint32_t p : pixels) sum += (p & 0xFFu) + ((p >> 8) & 0xFFu) + ((p >> 16) & 0xFFu);
-  return sum;
 }
 
 void ChargeCapture() {
@@ -266,7 +261,7 @@ const DrawnBitmap* World::LastDrawn(const std::string& formCaption, int x, int y
 void World::PressHotKey(std::uint32_t modifiers, std::uint32_t vk) {
   for (const HotKey& h : state_->hotKeys) {
     if (h.Modifiers == modifiers && h.Vk == vk) {
-      PostMessage(h.Window, 0x0312, static_cast<std::uint64_t>(h.Id));
+      PostMessage(h.Window, desktop::kWmHotKey, static_cast<std::uint64_t>(h.Id));
       return;
     }
   }
@@ -276,7 +271,11 @@ void World::PostMessage(Handle window, std::uint32_t message, std::uint64_t wPar
   state_->queue.push_back({window, message, wParam});
 }
 
-void World::RequestClose(Handle window) { PostMessage(window, 0x0010); }
+void World::RequestClose(Handle window) { PostMessage(window, desktop::kWmClose); }
+
+void World::SendMessage(Handle window, std::uint32_t message, std::uint64_t wParam) {
+  state_->sent.push_back({window, message, wParam});
+}
 
 // ---- log
 

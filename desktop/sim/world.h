@@ -21,6 +21,11 @@ namespace sim {
 inline constexpr std::uint32_t kGuiThread = 1;
 inline constexpr std::uint32_t kGameThread = 2;
 
+// The frame of a simulated top-level window around its client area.
+inline constexpr int kFrameSide = 8;
+inline constexpr int kFrameTop = 31;
+inline constexpr int kFrameBottom = 8;
+
 // A cursor image: colour pixels (0xAARRGGBB), an AND mask (true = transparent)
 // and whether the colour image carries per-pixel alpha. No colour image means
 // a two-coloured cursor, which draws nothing.
@@ -46,26 +51,29 @@ struct Screen {
 };
 
 enum class LogKind {
-  PointerMove,    // X, Y
-  KeyEvent,       // A = virtual key, B = flags
-  MouseEvent,     // A = flags, X, Y = pointer position at the time
-  Foreground,     // Window = requested window, A = 1 when it became foreground
-  ScreenLine,     // X, Y to X2, Y2, A = colour, B = width
-  ScreenBlit,     // X, Y, X2 = width, Y2 = height (bitmap to screen)
-  ScreenCapture,  // X, Y, X2 = width, Y2 = height (screen to bitmap)
-  Sleep,          // A = milliseconds
-  LabelCaption,   // Name = component, Text = caption
-  LabelColor,     // Name, A = colour
-  LabelRepaint,   // Name, Text = caption painted
-  FormRepaint,    // Name = form caption
-  FormDraw,       // Name = form caption, X, Y, X2 = width, Y2 = height
-  MemoAppend,     // Name, Text
-  MemoClear,      // Name
-  HotKeyRegister, // A = id, B = 1 on success
+  PointerMove,     // X, Y
+  KeyEvent,        // A = virtual key, B = flags
+  MouseEvent,      // A = flags, X, Y = pointer position at the time
+  Foreground,      // Window = requested window, A = 1 when it became foreground
+  ScreenLine,      // X, Y to X2, Y2, A = colour, B = width
+  ScreenBlit,      // X, Y, X2 = width, Y2 = height (bitmap to screen)
+  ScreenCapture,   // X, Y, X2 = width, Y2 = height (screen to bitmap)
+  Sleep,           // A = milliseconds
+  LabelCaption,    // Name = component, Text = caption
+  LabelColor,      // Name, A = colour
+  LabelRepaint,    // Name, Text = caption painted
+  FormRepaint,     // Name = form caption
+  FormDraw,        // Name = form caption, X, Y, X2 = width, Y2 = height
+  MemoAppend,      // Name, Text
+  MemoClear,       // Name
+  HotKeyRegister,  // A = id, B = 1 on success
   HotKeyUnregister,
-  AtomDelete,     // A = atom
-  Message,        // A = message number, B = wParam: a message dispatched to a form
-  FormClosed,     // Name = form caption
+  AtomDelete,    // A = atom
+  Message,       // A = message number, B = wParam: a message dispatched to a form
+  FormClosed,    // Name = main form caption: the application was told to end
+  CloseRequest,  // A = message number, B = wParam: a close or end of session reached a form
+  Shown,         // the program's drawing reached the screen (the toolkit's drawing rule)
+  MemoShown,     // Name, Text: a line reached the memo's control
 };
 
 struct LogEntry {
@@ -117,6 +125,7 @@ struct Window {
   TRect Rect;  // outer rectangle, Right/Bottom exclusive
   std::uint32_t Thread = kGameThread;
   bool Visible = true;
+  bool Minimized = false;
   std::shared_ptr<WindowContent> Content;  // may be null
 };
 
@@ -132,7 +141,7 @@ class World {
   // (the clock stands at each event's time while it runs).
   void Advance(std::uint64_t milliseconds);
   void At(std::uint64_t time, std::function<void()> event);
-  std::uint64_t CaptureCostMs = 0;      // cost of one screen-to-bitmap BitBlt, in whole ms
+  std::uint64_t CaptureCostMs = 0;       // cost of one screen-to-bitmap BitBlt, in whole ms
   std::uint64_t CaptureCostMicros = 50;  // added up, carried into the clock every 1000 µs
 
   // ---- windows
@@ -142,15 +151,15 @@ class World {
   void CloseWindow(Handle window);
   Window* FindWindow(Handle window);
   Handle Foreground() const;
-  void SetForeground(Handle window);     // as the user clicking on it
-  bool RefuseForeground = false;         // SetForegroundWindow fails while true
-  bool RefuseAttach = false;             // AttachThreadInput fails while true
+  void SetForeground(Handle window);  // as the user clicking on it
+  bool RefuseForeground = false;      // SetForegroundWindow fails while true
+  bool RefuseAttach = false;          // AttachThreadInput fails while true
 
   // ---- screen and cursors
   Screen& GetScreen();  // repaints window contents first
   Handle AddCursor(CursorImage image);
   const CursorImage* FindCursor(Handle cursor) const;
-  Handle ArrowCursor() const;      // the standard arrow, soft-edged like the real one
+  Handle ArrowCursor() const;  // the standard arrow, soft-edged like the real one
   TPoint Pointer() const;
   void SetPointer(TPoint point);   // as the user moving the mouse (not logged)
   bool PointerUnreadable = false;  // GetCursorPos fails while true
@@ -165,6 +174,10 @@ class World {
   void PressHotKey(std::uint32_t modifiers, std::uint32_t vk);
   void PostMessage(Handle window, std::uint32_t message, std::uint64_t wParam = 0);
   void RequestClose(Handle window);  // as the user's click on the close box
+  // As another program's SendMessage: answered the next time the GUI thread
+  // looks at its queue, while it handles messages or whenever its toolkit has
+  // drawing shown, also in the middle of an event handler.
+  void SendMessage(Handle window, std::uint32_t message, std::uint64_t wParam = 0);
   // Guard against a run that never ends: Application.Run stops when the clock passes it.
   std::uint64_t RunLimitMs = 24ull * 3600 * 1000;
 

@@ -2,6 +2,7 @@
 // EDIT and BUTTON children (readable by screen readers and UI automation),
 // message-based timers and DIB-section bitmaps.
 #include <windows.h>
+// commctrl.h needs windows.h first.
 #include <commctrl.h>
 
 #include <algorithm>
@@ -13,29 +14,21 @@
 #include <vector>
 
 #include "desktop/forms.h"
-#include "desktop/win32/show_now.h"
+#include "desktop/toolkit.h"
+#include "desktop/win32/native.h"
 
 namespace {
+
+using desktop::win32::Dc;
+using desktop::win32::H;
+using desktop::win32::Icon;
+using desktop::win32::Widen;
+using desktop::win32::Wnd;
 
 constexpr wchar_t kFormClass[] = L"TolvankForm";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW;
 
-HWND Wnd(Handle h) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)); }
-template <class T>
-Handle H(T* p) {
-  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(p));
-}
-
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
-
-// The program's texts are UTF-8; the system's are UTF-16.
-std::wstring Widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 COLORREF Resolve(TColor color) {
   return color == clWindowText ? ::GetSysColor(COLOR_WINDOWTEXT) : static_cast<COLORREF>(color);
@@ -155,15 +148,13 @@ void RegisterFormClass() {
 // ---------------------------------------------------------------- impls
 
 struct TLabel::Impl {
+  TLabel* self = nullptr;
   HWND hwnd = nullptr;
   HFONT font = nullptr;     // owned; nullptr: the form's default GUI font
   HFONT guiFont = nullptr;  // the form's
   TFontSpec fontSpec;
-  std::string caption;
-  TColor color = clWindowText;
   RECT rect{};     // current place in the form's client area, in pixels
   RECT painted{};  // place at the last repaint
-  bool dirty = true;
 
   HFONT Font() const { return font != nullptr ? font : guiFont; }
 
@@ -177,9 +168,8 @@ struct TLabel::Impl {
     rect = ScaledRect(design, dpi);
     ::SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    AutoSize(Widen(caption));
+    AutoSize(Widen(self->Caption()));
     painted = rect;
-    dirty = true;
   }
 
   // Sizes the control to `text` in its font, as an auto-sized label does.
@@ -211,39 +201,15 @@ struct TLabel::Impl {
 
 struct TMemo::Impl {
   HWND hwnd = nullptr;
-  std::vector<std::string> lines;  // what the control shows, line by line, pending ones included
-  std::wstring pending;            // lines not yet given to the control
-  bool flushPosted = false;        // a kFlushMemo message is waiting
-  ULONGLONG lastFlush = 0;
-
-  // Every text change of an edit control with scroll bars costs about 20 ms
-  // under Wine (the scroll bars are redrawn), whatever the text's length: lines
-  // go to the control together, at most four times a second while the program
-  // is busy and at the next pass of the message loop otherwise.
-  void Flush() {
-    flushPosted = false;
-    if (pending.empty()) return;
-    const int end = ::GetWindowTextLengthW(hwnd);
-    ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
-    ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pending.c_str()));
-    pending.clear();
-    lastFlush = ::GetTickCount64();
-  }
 };
-
-constexpr UINT kFlushMemo = WM_APP + 0x3FF0;
-constexpr ULONGLONG kMemoFlushMs = 250;
 
 struct TButton::Impl {
   HWND hwnd = nullptr;
-  std::string caption;
 };
 
 struct TTimer::Impl {
   HWND owner = nullptr;
   UINT_PTR id = 0;
-  int interval = 0;
-  bool enabled = false;
 };
 
 struct TBitmap::Impl {
@@ -268,10 +234,6 @@ struct TForm::Impl {
   std::unordered_map<HWND, TMemo::Impl*> memos;
   std::unordered_map<HWND, TButton*> buttons;
   std::unordered_map<UINT_PTR, TTimer*> timers;
-
-  void KillTimers() {
-    for (auto& [id, timer] : timers) ::KillTimer(hwnd, id);
-  }
 };
 
 // ---------------------------------------------------------------- display scaling: forms
@@ -343,27 +305,10 @@ void ChangeDpi(TForm::Impl& f, int dpi, const RECT& suggested) {
 
 namespace {
 
-bool IsMainForm(const TForm* form) { return Application != nullptr && Application->MainForm() == form; }
-
-void HandleClose(TForm& form) {
-  const bool main = IsMainForm(&form);
-  TCloseAction action = main ? TCloseAction::caFree : TCloseAction::caHide;
-  form.DoClose(action);
-  if (action == TCloseAction::caNone) return;
-  if (main) {
-    form.impl().KillTimers();
-    Application->Terminate();
-  } else if (action == TCloseAction::caMinimize) {
-    ::ShowWindow(form.impl().hwnd, SW_MINIMIZE);
-  } else {
-    ::ShowWindow(form.impl().hwnd, SW_HIDE);
-  }
-}
-
 LRESULT CtlColorStatic(TForm& form, HDC dc, HWND child) {
   TForm::Impl& f = form.impl();
   if (auto it = f.labels.find(child); it != f.labels.end()) {
-    ::SetTextColor(dc, Resolve(it->second->color));
+    ::SetTextColor(dc, Resolve(it->second->self->FontColor()));
     ::SetBkMode(dc, TRANSPARENT);
     return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
   }
@@ -385,20 +330,13 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (form == nullptr) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 
   switch (msg) {
-    case WM_CLOSE:
-      HandleClose(*form);
-      return 0;
     case WM_DPICHANGED:
       ChangeDpi(form->impl(), HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_TIMER: {
       auto& timers = form->impl().timers;
       auto it = timers.find(static_cast<UINT_PTR>(wParam));
-      if (it == timers.end()) return 0;
-      TTimer* timer = it->second;
-      if (timer->Enabled() && timer->OnTimer && !(Application != nullptr && Application->Terminated())) {
-        timer->OnTimer();
-      }
+      if (it != timers.end()) toolkit::DeliverTimer(*it->second);
       return 0;
     }
     case WM_COMMAND: {
@@ -410,23 +348,17 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    case kFlushMemo: {
-      auto& memos = form->impl().memos;
-      if (auto it = memos.find(reinterpret_cast<HWND>(lParam)); it != memos.end()) it->second->Flush();
-      return 0;
-    }
     case WM_CTLCOLORSTATIC: {
-      const LRESULT brush = CtlColorStatic(*form, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+      const LRESULT brush =
+          CtlColorStatic(*form, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
       if (brush != -1) return brush;
       break;
     }
-    default:
-      if (msg >= WM_USER || msg == WM_HOTKEY) {
-        TMessage m{msg, static_cast<std::uint64_t>(wParam), static_cast<std::int64_t>(lParam), 0};
-        form->Dispatch(m);
-        return static_cast<LRESULT>(m.Result);
-      }
+    default: {
+      TMessage m{msg, static_cast<std::uint64_t>(wParam), static_cast<std::int64_t>(lParam), 0};
+      if (toolkit::TakeMessage(*form, m)) return static_cast<LRESULT>(m.Result);
       break;
+    }
   }
   return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -435,12 +367,12 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- label
 
-TLabel::TLabel(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+TLabel::TLabel(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   Impl& i = *impl_;
-  i.caption = spec.Caption;
-  i.color = spec.Font.Color;
+  i.self = this;
   i.fontSpec = spec.Font;
-  i.hwnd = CreateChild(owner, L"STATIC", i.caption, SS_LEFT | SS_NOPREFIX, 0, spec, -1);
+  i.hwnd = CreateChild(owner, L"STATIC", Caption(), SS_LEFT | SS_NOPREFIX, 0, spec, -1);
   // Labels lie under the memo and the button, as a designer draws them.
   ::SetWindowPos(i.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   TForm::Impl& f = owner.impl();
@@ -454,26 +386,16 @@ TLabel::~TLabel() {
   if (impl_->font != nullptr) ::DeleteObject(impl_->font);
 }
 
-const std::string& TLabel::Caption() const { return impl_->caption; }
-
-void TLabel::SetCaption(std::string_view caption) {
-  Impl& i = *impl_;
-  if (caption == i.caption) return;
-  i.caption = caption;
-  i.dirty = true;
-  const std::wstring wide = Widen(caption);
+void toolkit::native::CaptionSet(TLabel& label, bool changed) {
+  if (!changed) return;
+  TLabel::Impl& i = label.impl();
+  const std::wstring wide = Widen(label.Caption());
   i.AutoSize(wide);
   ::SetWindowTextW(i.hwnd, wide.c_str());  // invalidates; painted at the next paint
 }
 
-TColor TLabel::FontColor() const { return impl_->color; }
-
-void TLabel::SetFontColor(TColor color) {
-  Impl& i = *impl_;
-  if (color == i.color) return;
-  i.color = color;
-  i.dirty = true;
-  ::InvalidateRect(i.hwnd, nullptr, TRUE);
+void toolkit::native::ColorSet(TLabel& label, bool changed) {
+  if (changed) ::InvalidateRect(label.impl().hwnd, nullptr, TRUE);
 }
 
 TRect TLabel::Bounds() const {
@@ -481,11 +403,8 @@ TRect TLabel::Bounds() const {
   return TRect{r.left, r.top, r.right, r.bottom};
 }
 
-void TLabel::Repaint() {
-  Impl& i = *impl_;
-  // Called on every pass of tight loops: an unchanged label costs nothing.
-  if (!i.dirty) return;
-  i.dirty = false;
+void toolkit::native::PaintLabel(TLabel& label) {
+  TLabel::Impl& i = label.impl();
   HWND form = ::GetParent(i.hwnd);
   if (::EqualRect(&i.rect, &i.painted)) {
     // Same place and size: the control fills its own background, so painting
@@ -498,12 +417,12 @@ void TLabel::Repaint() {
     i.painted = i.rect;
     ::RedrawWindow(form, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  desktop::win32::ShowSoon(form);
 }
 
 // ---------------------------------------------------------------- memo
 
-TMemo::TMemo(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+TMemo::TMemo(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   DWORD style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_READONLY;
   if (spec.ScrollBars) style |= WS_VSCROLL | WS_HSCROLL;
   impl_->hwnd = CreateChild(owner, L"EDIT", "", style, WS_EX_CLIENTEDGE, spec, g_nextControlId++);
@@ -517,36 +436,32 @@ TMemo::~TMemo() {
   ::DestroyWindow(impl_->hwnd);
 }
 
-void TMemo::Append(std::string_view line) {
-  Impl& i = *impl_;
-  // Only new lines go to the control: rewriting the whole text would grow with the trace.
-  if (!i.lines.empty()) i.pending += L"\r\n";
-  i.pending += Widen(line);
-  i.lines.emplace_back(line);
-  if (::GetTickCount64() - i.lastFlush >= kMemoFlushMs) {
-    i.Flush();
-  } else if (!i.flushPosted) {
-    i.flushPosted = ::PostMessageW(Owner().impl().hwnd, kFlushMemo, 0, reinterpret_cast<LPARAM>(i.hwnd)) != 0;
+void toolkit::native::MemoAppended(TMemo& /*memo*/) {}
+
+// Every text change of an edit control with scroll bars costs about 20 ms
+// under Wine (the scroll bars are redrawn), whatever the text's length: the
+// toolkit gives the control its lines in batches.
+void toolkit::native::ShowMemoLines(TMemo& memo, std::size_t first) {
+  std::wstring text;
+  for (std::size_t n = first; n < memo.LineCount(); ++n) {
+    if (n > 0) text += L"\r\n";
+    text += Widen(memo.Line(n));
   }
+  HWND hwnd = memo.impl().hwnd;
+  const int end = ::GetWindowTextLengthW(hwnd);
+  ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+  ::SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  ::UpdateWindow(hwnd);  // painted now, not at the end of a long handler
 }
 
-void TMemo::Clear() {
-  ::SetWindowTextW(impl_->hwnd, L"");
-  impl_->lines.clear();
-  impl_->pending.clear();
-}
-
-std::size_t TMemo::LineCount() const { return impl_->lines.size(); }
-
-std::string TMemo::Line(std::size_t index) const {
-  return index < impl_->lines.size() ? impl_->lines[index] : std::string();
-}
+void toolkit::native::ClearMemo(TMemo& memo) { ::SetWindowTextW(memo.impl().hwnd, L""); }
 
 // ---------------------------------------------------------------- button
 
-TButton::TButton(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
-  impl_->caption = spec.Caption;
-  impl_->hwnd = CreateChild(owner, L"BUTTON", impl_->caption, WS_TABSTOP | BS_PUSHBUTTON, 0, spec, g_nextControlId++);
+TButton::TButton(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  impl_->hwnd =
+      CreateChild(owner, L"BUTTON", Caption(), WS_TABSTOP | BS_PUSHBUTTON, 0, spec, g_nextControlId++);
   ::SendMessageW(impl_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(owner.impl().guiFont.handle), FALSE);
   owner.impl().buttons[impl_->hwnd] = this;
 }
@@ -556,20 +471,13 @@ TButton::~TButton() {
   ::DestroyWindow(impl_->hwnd);
 }
 
-const std::string& TButton::Caption() const { return impl_->caption; }
-
-void TButton::Click() {
-  if (OnClick) OnClick();
-}
-
 // ---------------------------------------------------------------- timer
 
-TTimer::TTimer(TForm& owner, const TComponentSpec& spec) : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+TTimer::TTimer(TForm& owner, const TComponentSpec& spec)
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
   impl_->owner = Wnd(owner.WindowHandle());
   impl_->id = g_nextTimerId++;
-  impl_->interval = spec.Interval;
   owner.impl().timers[impl_->id] = this;
-  SetEnabled(true);
 }
 
 TTimer::~TTimer() {
@@ -577,19 +485,11 @@ TTimer::~TTimer() {
   Owner().impl().timers.erase(impl_->id);
 }
 
-int TTimer::Interval() const { return impl_->interval; }
-bool TTimer::Enabled() const { return impl_->enabled; }
-
-void TTimer::SetEnabled(bool enabled) {
-  Impl& i = *impl_;
-  if (enabled == i.enabled) return;
-  i.enabled = enabled;
-  if (enabled && i.interval > 0) {
-    ::SetTimer(i.owner, i.id, static_cast<UINT>(i.interval), nullptr);
-  } else {
-    ::KillTimer(i.owner, i.id);
-  }
+void toolkit::native::StartTimer(TTimer& timer) {
+  ::SetTimer(timer.impl().owner, timer.impl().id, static_cast<UINT>(timer.Interval()), nullptr);
 }
+
+void toolkit::native::StopTimer(TTimer& timer) { ::KillTimer(timer.impl().owner, timer.impl().id); }
 
 // ---------------------------------------------------------------- images
 
@@ -641,8 +541,7 @@ Handle TBitmap::DC() { return H(impl_->dc); }
 
 void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
   if (icon.GetHandle() == 0 || bits_ == nullptr) return;
-  ::DrawIconEx(impl_->dc, x, y, reinterpret_cast<HICON>(static_cast<std::uintptr_t>(icon.GetHandle())), 0, 0, 0,
-               nullptr, DI_NORMAL);
+  ::DrawIconEx(impl_->dc, x, y, Icon(icon.GetHandle()), 0, 0, 0, nullptr, DI_NORMAL);
   ::GdiFlush();  // the bits are read right after
 }
 
@@ -666,68 +565,66 @@ Handle TForm::WindowHandle() const {
 void TForm::Show() { ::ShowWindow(Wnd(WindowHandle()), SW_SHOW); }
 void TForm::Hide() { ::ShowWindow(Wnd(WindowHandle()), SW_HIDE); }
 bool TForm::Visible() const { return impl_->hwnd != nullptr && ::IsWindowVisible(impl_->hwnd) != FALSE; }
-void TForm::Close() { ::SendMessageW(Wnd(WindowHandle()), WM_CLOSE, 0, 0); }
-
-void TForm::Repaint() {
-  ::RedrawWindow(Wnd(WindowHandle()), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  desktop::win32::ShowAll();
+void toolkit::native::PaintForm(TForm& form) {
+  ::RedrawWindow(Wnd(form.WindowHandle()), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-void TForm::DrawBitmap(int x, int y, const TBitmap& bitmap) {
-  HWND hwnd = Wnd(WindowHandle());
+void toolkit::native::PaintBitmap(TForm& form, int x, int y, const TBitmap& bitmap) {
+  HWND hwnd = Wnd(form.WindowHandle());
   // The point is a place in the layout; the image keeps its own pixels.
-  x = Scale(x, impl_->dpi);
-  y = Scale(y, impl_->dpi);
+  x = Scale(x, form.impl().dpi);
+  y = Scale(y, form.impl().dpi);
   HDC dc = ::GetDC(hwnd);
   ::GdiFlush();
   // DC() hands out the bitmap's own memory context; nothing in the bitmap changes.
-  HDC source = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(const_cast<TBitmap&>(bitmap).DC()));
+  HDC source = Dc(const_cast<TBitmap&>(bitmap).DC());
   ::BitBlt(dc, x, y, bitmap.Width(), bitmap.Height(), source, 0, 0, SRCCOPY);
   ::ReleaseDC(hwnd, dc);
-  desktop::win32::ShowSoon(hwnd);
 }
+
+void toolkit::native::MinimizeForm(TForm& form) { ::ShowWindow(Wnd(form.WindowHandle()), SW_MINIMIZE); }
 
 // ---------------------------------------------------------------- application
 
-TApplication::TApplication() {
-  if (Application == nullptr) Application = this;
-}
-
-TApplication::~TApplication() {
-  while (!forms_.empty()) forms_.pop_back();  // the main form last
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::Initialize() {
+void toolkit::native::InitializeApplication() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&icc);
   RegisterFormClass();
 }
 
-void TApplication::Run() {
-  if (TForm* main = MainForm()) main->Show();
-  while (!terminated_) HandleMessage();
-}
+void toolkit::native::Quit() { ::PostQuitMessage(0); }
 
-void TApplication::HandleMessage() {
-  desktop::win32::ShowPending();
+bool toolkit::native::MayRun() { return true; }
+
+void toolkit::native::DispatchWaiting() {
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
-      terminated_ = true;
+      if (Application != nullptr) Application->Terminate();
       break;
     }
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
-  // Waits for a new message and leaves it queued for the next call.
-  if (!terminated_) ::WaitMessage();
 }
 
-void TApplication::Terminate() {
-  if (terminated_) return;
-  terminated_ = true;
-  ::PostQuitMessage(0);
+// Waits for a message and leaves it queued for the next pass. One that came
+// while drawing was shown counts too: that peek marked it seen, and WaitMessage
+// would wait for a newer one (a timer posts no second tick meanwhile).
+void toolkit::native::WaitForMessage() {
+  ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+// A window system that composes window surfaces (Wine's X11 driver) copies a
+// window's new pixels to the screen only when its thread looks at its queue.
+// This looks for a message that is never posted: no posted message is taken,
+// only messages sent by other threads are answered, as any peek does (a close
+// request among them waits for the close rule, toolkit.h).
+void toolkit::native::ShowOnScreen() {
+  MSG msg;
+  constexpr UINT kNeverPosted = WM_APP + 0x3FF7;
+  ::PeekMessageW(&msg, reinterpret_cast<HWND>(-1), kNeverPosted, kNeverPosted, PM_NOREMOVE | PM_NOYIELD);
 }
 
 TPoint TMouse::CursorPos() const {

@@ -2,21 +2,24 @@
 #include <windows.h>
 
 #include "desktop/platform.h"
-#include "desktop/win32/show_now.h"
+#include "desktop/toolkit.h"
+#include "desktop/win32/native.h"
 
 namespace desktop {
 
-namespace {
+using win32::Dc;
+using win32::H;
+using win32::Obj;
+using win32::Wnd;
 
-HWND Wnd(Handle h) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)); }
-HDC Dc(Handle h) { return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(h)); }
-HGDIOBJ Obj(Handle h) { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(h)); }
-template <class T>
-Handle H(T* p) {
-  return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(p));
-}
-
-}  // namespace
+// The table of platform.h holds the system's own values.
+static_assert(kKeyEventKeyUp == KEYEVENTF_KEYUP && kVkShift == VK_SHIFT && kVkSpace == VK_SPACE &&
+              kVkNumpad0 == VK_NUMPAD0 && kVkF1 == VK_F1 && kModControl == MOD_CONTROL);
+static_assert(kMouseLeftDown == MOUSEEVENTF_LEFTDOWN && kMouseLeftUp == MOUSEEVENTF_LEFTUP &&
+              kMouseRightDown == MOUSEEVENTF_RIGHTDOWN && kMouseRightUp == MOUSEEVENTF_RIGHTUP);
+static_assert(kSrcCopy == SRCCOPY && kPsSolid == PS_SOLID);
+static_assert(kWmClose == WM_CLOSE && kWmQueryEndSession == WM_QUERYENDSESSION &&
+              kWmEndSession == WM_ENDSESSION && kWmHotKey == WM_HOTKEY && kWmUser == WM_USER);
 
 Handle FindWindowA(const char* className, const char* windowName) {
   return H(::FindWindowA(className, windowName));
@@ -61,14 +64,13 @@ void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::u
 
 void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy, std::uint32_t data,
                  std::uint64_t extra) {
-  ::mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), data,
-                static_cast<ULONG_PTR>(extra));
+  ::mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), data, static_cast<ULONG_PTR>(extra));
 }
 
 Handle GetDC(Handle window) { return H(::GetDC(Wnd(window))); }
 int ReleaseDC(Handle window, Handle dc) {
   const int released = ::ReleaseDC(Wnd(window), Dc(dc));
-  if (window == 0) win32::ShowAll();  // what was drawn on the screen shows now
+  if (window == 0) toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenDraw});
   return released;
 }
 Handle CreatePen(int style, int width, TColor color) {
@@ -79,15 +81,14 @@ bool MoveToEx(Handle dc, int x, int y) { return ::MoveToEx(Dc(dc), x, y, nullptr
 bool LineTo(Handle dc, int x, int y) { return ::LineTo(Dc(dc), x, y) != FALSE; }
 bool DeleteObject(Handle object) { return ::DeleteObject(Obj(object)) != FALSE; }
 
-bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX,
-            int sourceY, std::uint32_t rop) {
-  if (win32::g_pendingShow.window != nullptr) {
-    // A capture of the screen sees what this program drew there, even within a frame.
-    if (HWND from = ::WindowFromDC(Dc(source))) {
-      POINT origin{sourceX, sourceY};
-      if (from != ::GetDesktopWindow()) ::ClientToScreen(from, &origin);
-      win32::ShowPendingOver(RECT{origin.x, origin.y, origin.x + width, origin.y + height});
-    }
+bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
+            std::uint32_t rop) {
+  // A capture of the screen sees what this program drew there, even within a frame.
+  if (HWND from = ::WindowFromDC(Dc(source))) {
+    POINT origin{sourceX, sourceY};
+    if (from != ::GetDesktopWindow()) ::ClientToScreen(from, &origin);
+    toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenRead,
+                                 .Area = {origin.x, origin.y, origin.x + width, origin.y + height}});
   }
   const BOOL ok = ::BitBlt(Dc(dest), x, y, width, height, Dc(source), sourceX, sourceY, rop);
   // The caller may read a DIB section's bits right after: nothing may stay batched.
@@ -104,7 +105,7 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
 bool UnregisterHotKey(Handle window, int id) { return ::UnregisterHotKey(Wnd(window), id) != FALSE; }
 
 void Sleep(std::uint32_t milliseconds) {
-  win32::ShowPending();  // nothing drawn stays off the screen through a wait
+  toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait});
   ::Sleep(milliseconds);
 }
 std::uint64_t GetTickCount64() { return ::GetTickCount64(); }

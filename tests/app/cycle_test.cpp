@@ -73,8 +73,8 @@ TEST_F(InputTest, MouseClickMovesWaitsPressesAndReleases) {
     const auto buttons = Entries(sim::LogKind::MouseEvent);
     ASSERT_EQ(moves.size(), c.moves ? 1u : 0u);
     ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0].A, c.left ? 2 : 8);
-    EXPECT_EQ(buttons[1].A, c.left ? 4 : 16);
+    EXPECT_EQ(buttons[0].A, c.left ? desktop::kMouseLeftDown : desktop::kMouseRightDown);
+    EXPECT_EQ(buttons[1].A, c.left ? desktop::kMouseLeftUp : desktop::kMouseRightUp);
     EXPECT_EQ(buttons[0].Time, t + 40);
     EXPECT_EQ(buttons[1].Time, t + 60);
     const TPoint at = c.moves ? TPoint{c.x, c.y} : TPoint{7, 8};
@@ -141,11 +141,11 @@ TEST_F(CycleTest, AWholeCycleWithABite) {
   EXPECT_EQ(moves.back().X, 115);
   EXPECT_EQ(moves.back().Y, 213);
   EXPECT_EQ(moves.back().Time, th + 20);
-  EXPECT_EQ(buttons[0].A, 8);
+  EXPECT_EQ(buttons[0].A, desktop::kMouseRightDown);
   EXPECT_EQ(buttons[0].X, 115);
   EXPECT_EQ(buttons[0].Y, 213);
   EXPECT_EQ(buttons[0].Time, th + 60);
-  EXPECT_EQ(buttons[1].A, 16);
+  EXPECT_EQ(buttons[1].A, desktop::kMouseRightUp);
   EXPECT_EQ(buttons[1].Time, th + 80);
   EXPECT_EQ(shiftUp[0].Time, th + 120);
   EXPECT_EQ(shiftUp[2].Time, th + 120);
@@ -221,6 +221,76 @@ TEST_F(CycleTest, CloseRequestDuringACycleTakesEffectAtItsEnd) {
   EXPECT_LT(buttons[1].Time, closed[0].Time);
   EXPECT_TRUE(Entries(sim::LogKind::ScreenLine, closed[0].Time + 1).empty()) << "a tick ran after the close";
   EXPECT_EQ(w.LiveObjects(), 0u);
+}
+
+// Another program's close (or the end of the session) sent while a cycle
+// runs is answered at once, when the toolkit shows drawing in the middle of the
+// search or the watch, but carried out only in the cycle's closing step: the
+// cycle goes on with its cursor bitmap, hooks, and the close handler runs once.
+TEST_F(CycleTest, CloseSentDuringACycleTakesEffectAtItsEnd) {
+  struct Request {
+    std::uint64_t at;
+    std::uint32_t msg;
+    bool sent;  // else posted
+    bool toTrace;
+  };
+  const std::uint32_t kClose = desktop::kWmClose;
+  const struct {
+    const char* name;
+    std::vector<Request> requests;
+    std::uint64_t answeredWithin;  // the search's grid and the watch draw every frame; the edge walks do not
+  } kCases[] = {
+      {"mid-search", {{2500, kClose, true, false}}, 50},
+      {"while delimiting the bobber", {{3000, kClose, true, false}}, 1000},
+      {"mid-watch", {{5500, kClose, true, false}}, 50},
+      {"twice: mid-search and mid-watch", {{2500, kClose, true, false}, {5500, kClose, true, false}}, 50},
+      {"sent and posted mid-watch", {{5500, kClose, true, false}, {5600, kClose, false, false}}, 50},
+      {"end of the session, to both windows",
+       {{2500, desktop::kWmEndSession, true, false}, {2500, desktop::kWmEndSession, true, true}},
+       50},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SetUpGame();
+    game->BiteAt = 7000;
+    PressAt(150);
+    for (const Request& r : c.requests) {
+      w.At(r.at, [this, r] {
+        const Handle window = (r.toTrace ? static_cast<TForm*>(Trace_Form) : Form1)->WindowHandle();
+        if (r.sent) {
+          w.SendMessage(window, r.msg, 1);
+        } else {
+          w.PostMessage(window, r.msg, 1);
+        }
+      });
+    }
+    EXPECT_EQ(Tolvank_project(), 0);
+
+    const auto requests = Entries(sim::LogKind::CloseRequest);
+    const auto closed = Entries(sim::LogKind::FormClosed);
+    const auto buttons = Entries(sim::LogKind::MouseEvent);
+    ASSERT_EQ(requests.size(), c.requests.size());
+    ASSERT_EQ(buttons.size(), 2u) << "the running cycle hooks before the program ends";
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(Entries(sim::LogKind::AtomDelete).size(), 1u) << "the close handler ran once";
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (!c.requests[i].sent) continue;
+      // Answered in the middle of the cycle, long before the hook.
+      EXPECT_GE(requests[i].Time, c.requests[i].at);
+      EXPECT_LE(requests[i].Time, c.requests[i].at + c.answeredWithin);
+      EXPECT_LT(requests[i].Time, buttons[0].Time);
+    }
+    // The search went on after the request with its bitmap, the watch kept
+    // capturing, and the close came after the hook, in the closing step.
+    EXPECT_FALSE(Entries(sim::LogKind::PointerMove, requests[0].Time + 1).empty());
+    EXPECT_FALSE(Entries(sim::LogKind::ScreenCapture, buttons[1].Time - 1000).empty());
+    EXPECT_GT(closed[0].Time, buttons[1].Time);
+    EXPECT_TRUE(Entries(sim::LogKind::ScreenLine, closed[0].Time + 1).empty())
+        << "a tick ran after the close";
+    EXPECT_EQ(w.LiveObjects(), 0u);
+  }
 }
 
 TEST_F(CycleTest, WithoutTheGameNothingIsEverSent) {

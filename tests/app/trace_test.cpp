@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app_fixture.h"
 
 TEST(MessTest, JoinsValuesWithSingleBlanks) {
@@ -78,4 +80,37 @@ TEST_F(TraceTest, TraceWindowLayout) {
   ASSERT_TRUE(desktop::GetWindowRect(Trace_Form->WindowHandle(), outer));
   EXPECT_EQ(outer.Left, 1021);
   EXPECT_EQ(outer.Top, 541);
+}
+
+// Every line reaches the trace window's control, and the screen, within a
+// quarter of a second of M->Mess, also in the middle of a cycle (the search,
+// the bite watch), where no message is handled.
+TEST_F(TraceTest, LinesReachTheTraceWindowWithinAQuarterSecondDuringACycle) {
+  w.CaptureCostMs = 5;
+  auto game = AddGame({-156, 0, 868, 768});
+  game->Bobber = {100, 200, 132, 228};
+  game->BiteAt = 9000;
+  Start();
+  w.At(150, [this] { w.PressHotKey(desktop::kModControl, desktop::kVkF1); });
+  PumpUntil(14000);
+
+  std::vector<sim::LogEntry> written, shown;
+  for (const auto& e : Entries(sim::LogKind::MemoAppend)) {
+    if (e.Time < 13500) written.push_back(e);
+  }
+  for (const auto& e : Entries(sim::LogKind::MemoShown)) shown.push_back(e);
+  const auto screen = Entries(sim::LogKind::Shown);
+  ASSERT_GE(written.size(), 14u);
+  ASSERT_GE(shown.size(), written.size());
+  bool inWatch = false;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(written[i].Text);
+    EXPECT_EQ(shown[i].Text, written[i].Text);
+    EXPECT_LE(shown[i].Time, written[i].Time + 250) << "shown at " << shown[i].Time;
+    EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
+                            [&](const sim::LogEntry& e) { return e.Time == shown[i].Time; }));
+    inWatch = inWatch || written[i].Text == "AttendQueCaMorde";
+  }
+  EXPECT_TRUE(inWatch);
+  EXPECT_EQ(Trace_Form->Trace_Memo->LinesShown(), Trace_Form->Trace_Memo->LineCount());
 }

@@ -11,6 +11,7 @@
 
 #include "desktop/forms.h"
 #include "desktop/platform.h"
+#include "desktop/win32/native.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ void Check(bool ok, const char* what, int line, const std::string& context = {})
 #define CHECK(cond) Check((cond), #cond, __LINE__)
 #define CHECK_CTX(cond, ctx) Check((cond), #cond, __LINE__, ctx)
 
-HWND Wnd(Handle h) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)); }
-Handle H(HWND h) { return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(h)); }
+using desktop::win32::H;
+using desktop::win32::Wnd;
 
 std::wstring TextOf(HWND hwnd) {
   wchar_t buffer[512] = {};
@@ -143,11 +144,9 @@ void TestLabels(HWND main) {
   CHECK(MainForm->Big->FontColor() == clRed);
 }
 
-// Lines reach the edit control at the latest at the next pass of the message loop.
-void PassMessageLoop() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-}
+// Lines reach the edit control at the latest at the next pass of the message
+// loop (a heartbeat timer keeps its wait short).
+void PassMessageLoop() { Application->HandleMessage(); }
 
 void TestMemoAndButton(HWND main) {
   HWND memo = ::FindWindowExW(main, nullptr, L"Edit", nullptr);
@@ -167,6 +166,15 @@ void TestMemoAndButton(HWND main) {
   MainForm->Memo->Append("lancelaligne");
   PassMessageLoop();
   CHECK(TextOf(memo) == L"\r\nlancelaligne");
+  // A busy program: a line written just after a batch reaches the control at
+  // the next wait, without any pass of the message loop.
+  MainForm->Memo->Clear();
+  desktop::Sleep(300);  // the last batch a while ago: the next line goes at once
+  MainForm->Memo->Append("cherche le bouchon");
+  MainForm->Memo->Append("classicSommeDeControle 4242");
+  CHECK(TextOf(memo) == L"cherche le bouchon");
+  desktop::Sleep(1);
+  CHECK(TextOf(memo) == L"cherche le bouchon\r\nclassicSommeDeControle 4242");
 }
 
 void TestMessages(HWND main) {
