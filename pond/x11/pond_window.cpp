@@ -21,7 +21,6 @@ namespace pond {
 namespace {
 
 constexpr char kTitle[] = "World of Warcraft";
-constexpr std::uint64_t kFrameMs = 16;
 
 std::uint64_t MonotonicMs() {
   timespec now{};
@@ -418,8 +417,8 @@ int PondWindow::Run(const std::function<bool()>& stop, const std::function<void(
       i.Frame();
       if (everyFrame) everyFrame();
       // On the frame's beat; a late frame is not made up for.
-      nextFrame += kFrameMs;
-      if (nextFrame <= now) nextFrame = now + kFrameMs;
+      nextFrame += static_cast<std::uint64_t>(kFrameMs);
+      if (nextFrame <= now) nextFrame = now + static_cast<std::uint64_t>(kFrameMs);
     }
     pollfd fd{ConnectionNumber(i.display), POLLIN, 0};
     const std::uint64_t after = i.Now();
