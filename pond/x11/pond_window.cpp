@@ -417,8 +417,8 @@ int PondWindow::Run(const std::function<bool()>& stop, const std::function<void(
       i.Frame();
       if (everyFrame) everyFrame();
       // On the frame's beat; a late frame is not made up for.
-      nextFrame += std::uint64_t(kFrameMs);
-      if (nextFrame <= now) nextFrame = now + std::uint64_t(kFrameMs);
+      nextFrame += static_cast<std::uint64_t>(kFrameMs);
+      if (nextFrame <= now) nextFrame = now + static_cast<std::uint64_t>(kFrameMs);
     }
     pollfd fd{ConnectionNumber(i.display), POLLIN, 0};
     const std::uint64_t after = i.Now();

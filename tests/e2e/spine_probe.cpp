@@ -27,7 +27,8 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM) {
   ::GetClassNameW(child, cls, 64);
   wchar_t text[1024] = {};
   // WM_GETTEXT crosses processes, as a screen reader's query does.
-  ::SendMessageTimeoutW(child, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
+  ::SendMessageTimeoutW(child, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                        nullptr);
   std::printf("%s\t%s\n", Narrow(cls).c_str(), Narrow(text).c_str());
   return TRUE;
 }

@@ -82,9 +82,9 @@ TEST_F(SimWorld, WindowFromPointOnAScreenReachingLeftOfTheOrigin) {
     TPoint at;
     Handle expected;
   } kCases[] = {
-      {{-1200, 100}, left},  {{-301, 599}, left}, {{-250, 300}, game},  // the later window lies on top
-      {{-200, 300}, game},   {{799, 699}, game},  {{800, 300}, 0},      // right and bottom edges excluded
-      {{-1250, 300}, 0},     {{100, 50}, 0},
+      {{-1200, 100}, left}, {{-301, 599}, left}, {{-250, 300}, game},  // the later window lies on top
+      {{-200, 300}, game},  {{799, 699}, game},  {{800, 300}, 0},      // right and bottom edges excluded
+      {{-1250, 300}, 0},    {{100, 50}, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.at.X << "," << c.at.Y);
@@ -153,7 +153,9 @@ TEST_F(SimWorld, InputGoesToTheForegroundAndToTheWindowUnderThePointer) {
   struct Recorder : sim::WindowContent {
     std::vector<int> keys, buttons;
     void Key(std::uint8_t vk, bool down, std::uint64_t) override { keys.push_back(down ? vk : -vk); }
-    void Button(std::uint32_t flags, TPoint, std::uint64_t) override { buttons.push_back(static_cast<int>(flags)); }
+    void Button(std::uint32_t flags, TPoint, std::uint64_t) override {
+      buttons.push_back(static_cast<int>(flags));
+    }
   };
   auto game = std::make_shared<Recorder>();
   auto other = std::make_shared<Recorder>();
