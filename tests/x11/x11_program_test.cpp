@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -195,13 +196,95 @@ TEST(X11Program, ShowsItsStatusAndSwitchesOnCtrlF1) {
   desktop::UnregisterHotKey(1, 1);
 }
 
-// The native tool against the native pond, each in its own process, as a
-// player runs them: ten casts with a bobber the grid cannot miss, at least nine
-// catches, never a strike early or beside the bobber, nothing sent while off.
+// The native tool against a pond, each in its own process, as a player runs
+// them: ten casts with a bobber the grid cannot miss, at least nine catches,
+// never a strike early or beside the bobber, nothing sent while off. The pond
+// is either the native one or pond.exe under Wine (TOLVANK_WINE_POND names it;
+// the caller gives Wine its prefix on this display).
 class X11EndToEnd : public ::testing::Test {
  protected:
-  // The pond's statistics as they stand (it prints them on SIGUSR1).
-  std::string PondStats(Child& pond) {
+  static int Field(const std::string& json, const char* name) {
+    const std::string key = std::string("\"") + name + "\":";
+    const std::size_t at = json.find(key);
+    return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size());
+  }
+
+  // The last non-empty line of the statistics file.
+  std::string LastLine() const {
+    std::ifstream in(statsPath);
+    std::string line;
+    std::string last;
+    while (std::getline(in, line)) {
+      if (!line.empty()) last = line;
+    }
+    return last;
+  }
+
+  void SetUp() override {
+    char path[] = "/tmp/tolvank-pond-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    statsPath = path;
+  }
+  void TearDown() override { std::remove(statsPath.c_str()); }
+
+  // `stats` reads the pond's statistics as they stand, `end` ends the pond and
+  // gives its last statistics.
+  void TenCasts(TestClient& client, const std::function<std::string()>& stats,
+                const std::function<std::string()>& end) {
+    Child tolvank(TOLVANK_PROGRAM, {});
+    const Window form1 = ShownWindow(client, "Form1", [] {});
+    ASSERT_NE(form1, 0u);
+    // Switched off, it sends nothing: a few ticks go by first.
+    desktop::Sleep(1000);
+    EXPECT_EQ(Field(stats(), "keysReceived"), 0);
+    EXPECT_EQ(Field(stats(), "clicksReceived"), 0);
+
+    PressCtrlF1(client);
+    int casts = 0;
+    WaitUntil(
+        [&] {
+          desktop::Sleep(1000);
+          casts = Field(stats(), "casts");
+          return casts >= 10;
+        },
+        360'000);
+    ASSERT_GE(casts, 10);
+    // Switched off during a cycle: the cycle finishes, then the indicator turns red.
+    PressCtrlF1(client);
+    ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }, 60'000));
+    const std::string atOff = stats();
+    desktop::Sleep(1500);
+    const std::string later = stats();
+    EXPECT_EQ(Field(later, "keysReceived"), Field(atOff, "keysReceived")) << "a key after the switch off";
+    EXPECT_EQ(Field(later, "clicksReceived"), Field(atOff, "clicksReceived"))
+        << "a click after the switch off";
+
+    RequestClose(client, form1);
+    EXPECT_TRUE(tolvank.WaitEnd(10000));
+    EXPECT_EQ(tolvank.ExitStatus(), 0);
+    const std::string final = end();
+    std::printf("pond: %s\n", final.substr(0, final.find(",\"inputs\"")).c_str());
+    EXPECT_GE(Field(final, "casts"), 10);
+    EXPECT_GE(Field(final, "catches"), 9);
+    EXPECT_EQ(Field(final, "earlyHooks"), 0);
+    EXPECT_EQ(Field(final, "clicksOffBobber"), 0);
+    EXPECT_EQ(Field(final, "clicksWithoutShift"), 0);
+  }
+
+  std::string statsPath;
+};
+
+TEST_F(X11EndToEnd, TenCastsAtTheNativePond) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  Child pond(POND_PROGRAM, {"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, statsPath);
+  ASSERT_TRUE(pond.Started());
+  ASSERT_NE(ShownWindow(client, "World of Warcraft", [] {}), 0u);
+  // The pond prints its statistics on SIGUSR1, one line more each time.
+  int reports = 0;
+  const auto stats = [&] {
     pond.Signal(SIGUSR1);
     std::string last;
     WaitUntil([&] {
@@ -215,77 +298,46 @@ class X11EndToEnd : public ::testing::Test {
     });
     ++reports;
     return last;
-  }
+  };
+  TenCasts(client, stats, [&] {
+    pond.Signal(SIGTERM);
+    EXPECT_TRUE(pond.WaitEnd(10000));
+    return LastLine();
+  });
+}
 
-  static int Field(const std::string& json, const char* name) {
-    const std::string key = std::string("\"") + name + "\":";
-    const std::size_t at = json.find(key);
-    return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size());
-  }
-
-  void SetUp() override {
-    char path[] = "/tmp/tolvank-pond-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    statsPath = path;
-  }
-  void TearDown() override { std::remove(statsPath.c_str()); }
-
-  std::string statsPath;
-  int reports = 0;
-};
-
-TEST_F(X11EndToEnd, TenCastsAtTheNativePond) {
+TEST_F(X11EndToEnd, TenCastsAtTheWindowsPondUnderWine) {
+  const char* exe = std::getenv("TOLVANK_WINE_POND");
+  if (exe == nullptr || *exe == 0) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
   TestClient client;
   ASSERT_NE(client.display(), nullptr) << "no X display";
-  Child pond(POND_PROGRAM, {"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, statsPath);
+  std::remove(statsPath.c_str());
+  // pond.exe rewrites its statistics file twice a second; Wine sees / as Z:.
+  std::string windowsPath = "Z:" + statsPath;
+  std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+  Child pond("/usr/bin/wine", {exe, "--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000",
+                               "--stats=" + windowsPath});
   ASSERT_TRUE(pond.Started());
-  ASSERT_NE(ShownWindow(client, "World of Warcraft", [] {}), 0u);
-  Child tolvank(TOLVANK_PROGRAM, {});
-  const Window form1 = ShownWindow(client, "Form1", [] {});
-  ASSERT_NE(form1, 0u);
-  // Switched off, it sends nothing: a few ticks go by first.
-  desktop::Sleep(1000);
-  EXPECT_EQ(Field(PondStats(pond), "keysReceived"), 0);
-  EXPECT_EQ(Field(PondStats(pond), "clicksReceived"), 0);
-
-  PressCtrlF1(client);
-  int casts = 0;
+  Window shown = 0;
   WaitUntil(
       [&] {
-        desktop::Sleep(1000);
-        casts = Field(PondStats(pond), "casts");
-        return casts >= 10;
+        shown = ShownWindow(client, "World of Warcraft", [] {});
+        return shown != 0;
       },
-      360'000);
-  ASSERT_GE(casts, 10);
-  // Switched off during a cycle: the cycle finishes, then the indicator turns red.
-  PressCtrlF1(client);
-  ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }, 60'000));
-  const std::string atOff = PondStats(pond);
-  desktop::Sleep(1500);
-  const std::string later = PondStats(pond);
-  EXPECT_EQ(Field(later, "keysReceived"), Field(atOff, "keysReceived")) << "a key after the switch off";
-  EXPECT_EQ(Field(later, "clicksReceived"), Field(atOff, "clicksReceived")) << "a click after the switch off";
-
-  RequestClose(client, form1);
-  EXPECT_TRUE(tolvank.WaitEnd(10000));
-  EXPECT_EQ(tolvank.ExitStatus(), 0);
-  pond.Signal(SIGTERM);
-  ASSERT_TRUE(pond.WaitEnd(10000));
-  std::ifstream in(statsPath);
-  std::string line;
-  std::string final;
-  while (std::getline(in, line)) {
-    if (!line.empty()) final = line;
-  }
-  std::printf("pond: %s\n", final.substr(0, final.find(",\"inputs\"")).c_str());
-  EXPECT_GE(Field(final, "casts"), 10);
-  EXPECT_GE(Field(final, "catches"), 9);
-  EXPECT_EQ(Field(final, "earlyHooks"), 0);
-  EXPECT_EQ(Field(final, "clicksOffBobber"), 0);
-  EXPECT_EQ(Field(final, "clicksWithoutShift"), 0);
+      60'000);
+  ASSERT_NE(shown, 0u) << "pond.exe showed no window";
+  ASSERT_TRUE(WaitUntil([&] { return !LastLine().empty(); }, 10'000)) << "pond.exe writes no statistics";
+  // A read waits for the next rewrite: what it gives is no older than the call.
+  const auto stats = [&] {
+    desktop::Sleep(600);
+    return LastLine();
+  };
+  TenCasts(client, stats, [&] {
+    const std::string last = stats();
+    pond.Signal(SIGTERM);
+    EXPECT_TRUE(pond.WaitEnd(10000));
+    return last;
+  });
 }
 
 }  // namespace
