@@ -62,14 +62,11 @@ bool ShowLines(bool all) {
 }  // namespace
 
 void LinesPending(TMemo& memo) {
-  const std::uint64_t now = desktop::GetTickCount64();
-  if (Due(memo, now)) {
-    memo.ShowLines();
-    ShowAll();
-    return;
-  }
-  g_pending.linesDueAt = g_pending.lines ? std::min(g_pending.linesDueAt, *memo.LinesShownAt() + kLinePaceMs)
-                                         : *memo.LinesShownAt() + kLinePaceMs;
+  // The line goes at the next wait, read or draw: in a cycle that is mostly a
+  // wait, whose time the batch then takes out of.
+  const std::optional<std::uint64_t> last = memo.LinesShownAt();
+  const std::uint64_t due = Due(memo, desktop::GetTickCount64()) ? 0 : *last + kLinePaceMs;
+  g_pending.linesDueAt = g_pending.lines ? std::min(g_pending.linesDueAt, due) : due;
   g_pending.lines = true;
 }
 

@@ -20,11 +20,11 @@ namespace toolkit {
 // own windows (label repaints, bitmaps, whole-window repaints, trace lines)
 // that the window system has not put on the screen yet. Drawing repeated in a
 // tight loop shows at the screen's pace, one frame, not at every call. Trace
-// lines reach their control in batches: the first line after a quiet while at
-// once, later ones at the first of these events a batch period after the last
-// batch, and every one at a wait; the program passes one at least every 50 ms
-// while busy, so each line is on the screen within a quarter of a second. A
-// backend calls this at every wait, screen read and draw.
+// lines reach their control in batches: at the first of these events a batch
+// period after the last batch, and every line at a wait; the program passes
+// one at least every 50 ms while busy, so each line is on the screen within a
+// quarter of a second. A backend calls this at every wait (it may show the
+// drawing within the wait's own time), screen read and draw.
 struct TScreenEvent {
   enum TKind {
     Wait,        // the GUI thread is about to block: a sleep, or waiting for a message
@@ -41,7 +41,7 @@ void ShowPendingDrawing(const TScreenEvent& event);
 inline constexpr std::uint64_t kFrameMs = 16;       // window drawing shows at this pace in a tight loop
 inline constexpr std::uint64_t kLinePaceMs = 200;   // trace lines: at most one batch per this time
 inline constexpr std::uint64_t kLineDelayMs = 250;  // and each one on the screen within this time
-void LinesPending(TMemo& memo);                     // `memo` was given a line: it goes now if the pace allows
+void LinesPending(TMemo& memo);                     // `memo` was given a line, for the next event
 void ForgetPendingDrawing();                        // the application is gone
 
 // The close rule: a close request (the user's, another program's, the end of

@@ -105,8 +105,16 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
 bool UnregisterHotKey(Handle window, int id) { return ::UnregisterHotKey(Wnd(window), id) != FALSE; }
 
 void Sleep(std::uint32_t milliseconds) {
+  // The drawing shown at the start of the wait takes its time out of the wait,
+  // which still ends when the caller asked.
+  LARGE_INTEGER frequency, start, shown;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&start);
   toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait});
-  ::Sleep(milliseconds);
+  ::QueryPerformanceCounter(&shown);
+  const auto spentMs =
+      static_cast<std::uint64_t>((shown.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+  ::Sleep(milliseconds > spentMs ? static_cast<DWORD>(milliseconds - spentMs) : 0);
 }
 std::uint64_t GetTickCount64() { return ::GetTickCount64(); }
 

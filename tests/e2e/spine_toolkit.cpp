@@ -166,12 +166,15 @@ void TestMemoAndButton(HWND main) {
   MainForm->Memo->Append("lancelaligne");
   PassMessageLoop();
   CHECK(TextOf(memo) == L"\r\nlancelaligne");
-  // A busy program: a line written just after a batch reaches the control at
-  // the next wait, without any pass of the message loop.
+  // A busy program that passes no message: after a quiet while a line goes at
+  // the next draw, one just after a batch at the next wait.
   MainForm->Memo->Clear();
-  desktop::Sleep(300);  // the last batch a while ago: the next line goes at once
+  desktop::Sleep(300);
   MainForm->Memo->Append("cherche le bouchon");
+  MainForm->Repaint();
+  CHECK(TextOf(memo) == L"cherche le bouchon");
   MainForm->Memo->Append("classicSommeDeControle 4242");
+  MainForm->Repaint();
   CHECK(TextOf(memo) == L"cherche le bouchon");
   desktop::Sleep(1);
   CHECK(TextOf(memo) == L"cherche le bouchon\r\nclassicSommeDeControle 4242");

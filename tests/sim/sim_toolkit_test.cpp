@@ -534,10 +534,11 @@ TEST_F(SimToolkit, PendingDrawingReachesTheScreenAtAWaitAReadOrADraw) {
   }
 }
 
-// Trace lines: the first after a quiet while reaches the control at once,
-// later ones go in batches no more than five times a second, each within a
-// quarter of a second of being written, also while the program is busy and
-// takes no message; every line goes exactly once, whatever the memo holds.
+// Trace lines: the first after a quiet while reaches the control at the next
+// wait, screen read or draw; later ones go in batches no more than five times
+// a second, each within a quarter of a second of being written, also while the
+// program is busy and takes no message; every line goes once, whatever the
+// memo holds.
 TEST_F(SimToolkit, MemoLinesReachTheControlWithinAQuarterSecond) {
   OtherForm* other = nullptr;
   app->CreateForm(other);
@@ -578,7 +579,7 @@ TEST_F(SimToolkit, MemoLinesReachTheControlWithinAQuarterSecond) {
                             [&](const sim::LogEntry& e) { return e.Time == shown[i].Time; }));
     if (batches.empty() || batches.back() != shown[i].Time) batches.push_back(shown[i].Time);
   }
-  EXPECT_EQ(shown[0].Time, written[0]) << "the first line after a quiet while goes at once";
+  EXPECT_EQ(shown[0].Time, written[0] + 5) << "the first line after a quiet while goes at the next event";
   EXPECT_GT(batches.size(), 4u);
   for (std::size_t i = 1; i < batches.size(); ++i)
     EXPECT_GE(batches[i] - batches[i - 1], toolkit::kLinePaceMs);
