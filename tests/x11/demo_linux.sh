@@ -50,9 +50,16 @@ if [[ -z "$(wait_window "World of Warcraft" 60)" ]]; then
 fi
 "$TOOL" >/dev/null 2>&1 &
 TOOL_PID=$!
-if [[ -z "$(wait_window Form1 30)" ]]; then
+FORM1=$(wait_window Form1 30)
+if [[ -z "$FORM1" ]]; then
   demo_log "the program's window did not show"
   exit 1
+fi
+# On a display of our own, the program's windows beside the pond rather than over it.
+if [[ -n "$WM_ENV_PID" ]]; then
+  TRACE=$(wait_window Trace 10)
+  timeout 5 xdotool windowmove "$FORM1" 1040 30 || true
+  [[ -n "$TRACE" ]] && timeout 5 xdotool windowmove "$TRACE" 1040 550 || true
 fi
 sleep 1
 xdotool key ctrl+F1
