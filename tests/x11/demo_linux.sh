@@ -74,9 +74,13 @@ while (($(date +%s) < END)); do
   if ((n % 5 == 0)); then wine_screenshot "$WORK/shots/$(printf %04d $n).png" || true; fi
 done
 xdotool key ctrl+F1
+# The cycle under way finishes before the program is off: wait for the pond
+# to have ended every cast (a bite is at most a dozen seconds away).
+cast_open() {
+  python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); sys.exit(0 if p["casts"] > p["catches"] + p["missedBites"] + p["castTimeouts"] + p["earlyHooks"] else 1)' "$STATS" 2>/dev/null
+}
+for _ in $(seq 30); do cast_open || break; sleep 1; done
 STOP=$(date +%s.%N)
-# The cycle under way finishes before the program is off.
-sleep 3
 wm_env_stop "$TOOL_PID"
 TOOL_PID=""
 sleep 1
