@@ -50,9 +50,16 @@ if [[ -z "$(wait_window "World of Warcraft" 60)" ]]; then
 fi
 "$TOOL" >/dev/null 2>&1 &
 TOOL_PID=$!
-if [[ -z "$(wait_window Form1 30)" ]]; then
+FORM1=$(wait_window Form1 30)
+if [[ -z "$FORM1" ]]; then
   demo_log "the program's window did not show"
   exit 1
+fi
+# On a display of our own, the program's windows beside the pond rather than over it.
+if [[ -n "$WM_ENV_PID" ]]; then
+  TRACE=$(wait_window Trace 10)
+  timeout 5 xdotool windowmove "$FORM1" 1040 30 || true
+  [[ -n "$TRACE" ]] && timeout 5 xdotool windowmove "$TRACE" 1040 550 || true
 fi
 sleep 1
 xdotool key ctrl+F1
@@ -67,9 +74,13 @@ while (($(date +%s) < END)); do
   if ((n % 5 == 0)); then wine_screenshot "$WORK/shots/$(printf %04d $n).png" || true; fi
 done
 xdotool key ctrl+F1
+# The cycle under way finishes before the program is off: wait for the pond
+# to have ended every cast (a bite is at most a dozen seconds away).
+cast_open() {
+  python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); sys.exit(0 if p["casts"] > p["catches"] + p["missedBites"] + p["castTimeouts"] + p["earlyHooks"] else 1)' "$STATS" 2>/dev/null
+}
+for _ in $(seq 30); do cast_open || break; sleep 1; done
 STOP=$(date +%s.%N)
-# The cycle under way finishes before the program is off.
-sleep 3
 wm_env_stop "$TOOL_PID"
 TOOL_PID=""
 sleep 1
