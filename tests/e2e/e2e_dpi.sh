@@ -15,21 +15,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 : "${TOLVANK_SCREEN:=2560x1600x24}"
 source "$HERE/wine_env.sh"
 source "$HERE/e2e_lib.sh"
-
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-ok() { echo "ok: $*" >&2; }
-
-probe() { wine_run 30 "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
-
-wait_window() {
-  local end=$((SECONDS + $2))
-  while ((SECONDS < end)); do
-    wine_run 30 "$PROBE" find "$1" >/dev/null 2>&1 && return 0
-    sleep 0.3
-  done
-  return 1
-}
+source "$HERE/checks.sh"
 
 # program_geometry OUT SHOT: starts the program, keeps both windows' geometry
 # (spine_probe geometry, the main window's, a line "--", the trace window's)

@@ -8,15 +8,13 @@ ZIP=$1
 PROBE=$2
 VERSION=$3
 HERE=$(cd "$(dirname "$0")" && pwd)
+PROBE_SECONDS=60
 source "$HERE/wine_env.sh"
+source "$HERE/checks.sh"
 
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-ok() { echo "ok: $*" >&2; }
-probe() { wine_run 60 "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
 winpath() { timeout 60 winepath -w "$1" 2>/dev/null; }
 
-# wait_window TITLE SECONDS
+# wait_window TITLE SECONDS: package_probe finds no windows; the X server does.
 wait_window() {
   local end=$((SECONDS + $2))
   while ((SECONDS < end)); do

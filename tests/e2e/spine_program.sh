@@ -9,22 +9,7 @@ PROBE=$2
 FAKEGAME=$3
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/wine_env.sh"
-
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-ok() { echo "ok: $*" >&2; }
-
-probe() { wine_run 30 "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
-
-# wait_window TITLE SECONDS
-wait_window() {
-  local end=$((SECONDS + $2))
-  while ((SECONDS < end)); do
-    wine_run 30 "$PROBE" find "$1" >/dev/null 2>&1 && return 0
-    sleep 0.3
-  done
-  return 1
-}
+source "$HERE/checks.sh"
 
 # expect_child TITLE TEXT: some child window of TITLE shows exactly TEXT.
 expect_child() {

@@ -1,0 +1,21 @@
+# Sourced after wine_env.sh by the scripts that check a program from outside
+# and count their own failures.
+#   PROBE          the script's probe .exe (spine_probe, package_probe)
+#   PROBE_SECONDS  the longest one run of it may take (30 s unless set)
+
+FAILURES=0
+fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
+ok() { echo "ok: $*" >&2; }
+
+# probe ARGS...: what the probe prints, without carriage returns.
+probe() { wine_run "${PROBE_SECONDS:-30}" "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+
+# wait_window TITLE SECONDS: until the probe finds a top-level window so titled.
+wait_window() {
+  local end=$((SECONDS + $2))
+  while ((SECONDS < end)); do
+    wine_run 30 "$PROBE" find "$1" >/dev/null 2>&1 && return 0
+    sleep 0.3
+  done
+  return 1
+}
