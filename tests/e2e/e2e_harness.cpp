@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/tolvank_project.h"
+#include "desktop/win32/native.h"
 #include "pond/pond_model.h"
 #include "pond/win32/pond_window.h"
 
@@ -40,23 +41,8 @@ struct Options {
 
 // ---------------------------------------------------------------- small helpers
 
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
-                        nullptr);
-  return out;
-}
-
-std::wstring Wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
+using desktop::win32::Narrow;
+using desktop::win32::Widen;
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
@@ -320,10 +306,10 @@ std::string LayoutJson(HWND form) {
     }
     std::snprintf(buf, sizeof buf,
                   "%s{\"class\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"font\":%ld,\"text\":", first ? "" : ",",
-                  JsonString(Utf8(child.cls)).c_str(), child.at.x, child.at.y, r.right - r.left,
+                  JsonString(Narrow(child.cls)).c_str(), child.at.x, child.at.y, r.right - r.left,
                   r.bottom - r.top, lf.lfHeight);
     out += buf;
-    out += JsonString(Utf8(WindowText(child.hwnd))) + "}";
+    out += JsonString(Narrow(WindowText(child.hwnd))) + "}";
     first = false;
   }
   return out + "]}";
@@ -351,7 +337,7 @@ std::vector<std::string> MemoLines(HWND traceForm) {
     while (start <= text.size()) {
       std::size_t end = text.find(L"\r\n", start);
       if (end == std::wstring::npos) end = text.size();
-      lines.push_back(Utf8(text.substr(start, end - start)));
+      lines.push_back(Narrow(text.substr(start, end - start)));
       start = end + 2;
     }
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -370,7 +356,7 @@ std::string LabelsJson(HWND form) {
       std::snprintf(buf, sizeof buf, "{\"x\":%ld,\"y\":%ld,\"text\":", c.at.x, c.at.y);
       if (!first) out += ',';
       out += buf;
-      out += JsonString(Utf8(WindowText(c.hwnd)));
+      out += JsonString(Narrow(WindowText(c.hwnd)));
       out += '}';
       first = false;
     }
@@ -422,9 +408,9 @@ void Error(const std::string& what) { g_report.errors.push_back(what); }
 
 // Notes each new text of the indicator and of the status line.
 void Observe(HWND form) {
-  const std::string l14 = Utf8(LabelAt(form, kLabel14.x, kLabel14.y));
+  const std::string l14 = Narrow(LabelAt(form, kLabel14.x, kLabel14.y));
   if (g_report.label14Seen.empty() || g_report.label14Seen.back() != l14) g_report.label14Seen.push_back(l14);
-  const std::string st = Utf8(LabelAt(form, kRemarques.x, kRemarques.y));
+  const std::string st = Narrow(LabelAt(form, kRemarques.x, kRemarques.y));
   if (g_report.statusSeen.empty() || g_report.statusSeen.back() != st) g_report.statusSeen.push_back(st);
 }
 
@@ -575,12 +561,12 @@ DWORD WINAPI ControllerThread(LPVOID) {
   if (form) {
     g_report.trace = MemoLines(trace);
     g_report.labels = LabelsJson(form);
-    g_report.label14 = Utf8(LabelAt(form, kLabel14.x, kLabel14.y));
-    g_report.status = Utf8(LabelAt(form, kRemarques.x, kRemarques.y));
+    g_report.label14 = Narrow(LabelAt(form, kLabel14.x, kLabel14.y));
+    g_report.status = Narrow(LabelAt(form, kRemarques.x, kRemarques.y));
   }
   if (second) {
     if (secondForm) {
-      g_report.secondLabel14 = Utf8(LabelAt(secondForm, kLabel14.x, kLabel14.y));
+      g_report.secondLabel14 = Narrow(LabelAt(secondForm, kLabel14.x, kLabel14.y));
       g_report.secondTrace = MemoLines(FindTop(L"Trace", false));
       ::PostMessageW(secondForm, WM_CLOSE, 0, 0);
     }
@@ -632,7 +618,7 @@ Options ParseOptions(int argc, char** argv) {
     } else if (a == "--no-pond") {
       o.noPond = true;
     } else if (const char* v8 = value("--second-copy=")) {
-      o.secondCopy = Wide(v8);
+      o.secondCopy = Widen(v8);
     } else if (a == "--screenshot") {
       o.screenshot = true;
     } else {
