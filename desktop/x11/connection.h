@@ -43,6 +43,42 @@ class ErrorTrap {
 
 Atom Intern(const char* name);
 
+struct ScreenSize {
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
+};
+
+// The root window's size now. Xlib's DisplayWidth and DisplayHeight keep the
+// size the connection was opened with; a watch follows the screen when it
+// changes size (a new resolution, a game switching the video mode) through
+// the root's ConfigureNotify events. It asks the server once, when made;
+// after that it never waits for the server.
+class RootSizeWatch {
+ public:
+  explicit RootSizeWatch(Display* display);
+  ~RootSizeWatch();
+  RootSizeWatch(const RootSizeWatch&) = delete;
+  RootSizeWatch& operator=(const RootSizeWatch&) = delete;
+
+  // The size the events queued so far tell. Every reply the connection waited
+  // for brought the events sent before it: a change that came before the last
+  // request's reply is known. `lookNow` also reads what the server has sent
+  // since, without waiting (a system call, no round trip).
+  ScreenSize Size(bool lookNow = false);
+
+ private:
+  friend bool NoteRootSize(const XEvent& event);
+
+  Display* display_;
+  ScreenSize size_;
+};
+
+// Whoever takes events off a connection hands each one here first: true for
+// a change of the root's size, which the connection's watches then note and
+// which concerns nobody else.
+bool NoteRootSize(const XEvent& event);
+
 // How the screen's visual packs red, green and blue into a pixel value.
 struct PixelFormat {
   unsigned long RedMask = 0xFF0000;

@@ -42,7 +42,7 @@ void Convert(XImage* image, int width, int height, const PixelFormat& format, st
 }  // namespace
 
 ScreenReader::ScreenReader(Display* display, bool allowSharedMemory)
-    : display_(display), allowShm_(allowSharedMemory) {}
+    : display_(display), rootSize_(display), allowShm_(allowSharedMemory) {}
 
 ScreenReader::~ScreenReader() { DropShm(); }
 
@@ -157,15 +157,23 @@ bool ScreenReader::Read(int x, int y, int width, int height, std::uint32_t* out,
     std::fill_n(out + static_cast<std::ptrdiff_t>(j) * outStride, width, 0u);
   }
   if (display_ == nullptr) return false;
-  // The server reads only inside the root window: the rest stays black.
-  const int screen = DefaultScreen(display_);
-  const int left = std::max(x, 0);
-  const int top = std::max(y, 0);
-  const int right = std::min(x + width, DisplayWidth(display_, screen));
-  const int bottom = std::min(y + height, DisplayHeight(display_, screen));
-  if (right <= left || bottom <= top) return true;
-  std::uint32_t* first = out + static_cast<std::ptrdiff_t>(top - y) * outStride + (left - x);
-  return ReadPart(left, top, right - left, bottom - top, first, outStride);
+  ScreenSize screen = rootSize_.Size();
+  // Past the screen's edge as last known: it may have grown since.
+  if (x + width > screen.Width || y + height > screen.Height) screen = rootSize_.Size(true);
+  for (;;) {
+    // The server reads only inside the root window: the rest stays black.
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + width, screen.Width);
+    const int bottom = std::min(y + height, screen.Height);
+    if (right <= left || bottom <= top) return true;
+    std::uint32_t* first = out + static_cast<std::ptrdiff_t>(top - y) * outStride + (left - x);
+    if (ReadPart(left, top, right - left, bottom - top, first, outStride)) return true;
+    // The screen shrank just before: the refusal came after the news, read again.
+    const ScreenSize now = rootSize_.Size();
+    if (now == screen) return false;
+    screen = now;
+  }
 }
 
 }  // namespace desktop::x11
