@@ -138,13 +138,11 @@ RootSizeWatch::RootSizeWatch(Display* display) : display_(display) {
 
 RootSizeWatch::~RootSizeWatch() { std::erase(RootSizeWatches(), this); }
 
-ScreenSize RootSizeWatch::Size(bool lookNow) {
-  // An empty queue holds no change; a search that finds none in the queue
-  // reads the connection for more.
-  if (display_ != nullptr && (lookNow || XQLength(display_) > 0)) {
-    XEvent event;
-    while (XCheckIfEvent(display_, &event, &IsRootConfigure, nullptr)) NoteRootSize(event);
-  }
+ScreenSize RootSizeWatch::Update() {
+  if (display_ == nullptr) return size_;
+  // A search that finds nothing queued reads the connection for more.
+  XEvent event;
+  while (XCheckIfEvent(display_, &event, &IsRootConfigure, nullptr)) NoteRootSize(event);
   return size_;
 }
 

@@ -49,11 +49,11 @@ struct ScreenSize {
   friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
 };
 
-// The root window's size now. Xlib's DisplayWidth and DisplayHeight keep the
-// size the connection was opened with; a watch follows the screen when it
-// changes size (a new resolution, a game switching the video mode) through
-// the root's ConfigureNotify events. It asks the server once, when made;
-// after that it never waits for the server.
+// The root window's size. Xlib's DisplayWidth and DisplayHeight keep the size
+// the connection was opened with; a watch follows the screen when it changes
+// size (a new resolution, a game switching the video mode) through the root's
+// ConfigureNotify events. It asks the server once, when made, and never waits
+// for it after that.
 class RootSizeWatch {
  public:
   explicit RootSizeWatch(Display* display);
@@ -61,11 +61,12 @@ class RootSizeWatch {
   RootSizeWatch(const RootSizeWatch&) = delete;
   RootSizeWatch& operator=(const RootSizeWatch&) = delete;
 
-  // The size the events queued so far tell. Every reply the connection waited
-  // for brought the events sent before it: a change that came before the last
-  // request's reply is known. `lookNow` also reads what the server has sent
-  // since, without waiting (a system call, no round trip).
-  ScreenSize Size(bool lookNow = false);
+  // The size as last heard of, at no cost.
+  ScreenSize Size() const { return size_; }
+  // Takes the changes the connection has brought: those queued (every reply
+  // it waited for brought the events sent before it) and those the server has
+  // sent since, read without waiting (a system call, no round trip).
+  ScreenSize Update();
 
  private:
   friend bool NoteRootSize(const XEvent& event);

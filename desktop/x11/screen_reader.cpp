@@ -157,9 +157,11 @@ bool ScreenReader::Read(int x, int y, int width, int height, std::uint32_t* out,
     std::fill_n(out + static_cast<std::ptrdiff_t>(j) * outStride, width, 0u);
   }
   if (display_ == nullptr) return false;
+  // Only a capture the size matters to looks for news of it: one that reaches
+  // past the edge as last known (the screen may have grown since), or one the
+  // server refused (it may have shrunk).
   ScreenSize screen = rootSize_.Size();
-  // Past the screen's edge as last known: it may have grown since.
-  if (x + width > screen.Width || y + height > screen.Height) screen = rootSize_.Size(true);
+  if (x + width > screen.Width || y + height > screen.Height) screen = rootSize_.Update();
   for (;;) {
     // The server reads only inside the root window: the rest stays black.
     const int left = std::max(x, 0);
@@ -169,8 +171,8 @@ bool ScreenReader::Read(int x, int y, int width, int height, std::uint32_t* out,
     if (right <= left || bottom <= top) return true;
     std::uint32_t* first = out + static_cast<std::ptrdiff_t>(top - y) * outStride + (left - x);
     if (ReadPart(left, top, right - left, bottom - top, first, outStride)) return true;
-    // The screen shrank just before: the refusal came after the news, read again.
-    const ScreenSize now = rootSize_.Size();
+    // The news of a change came before the refusal it caused.
+    const ScreenSize now = rootSize_.Update();
     if (now == screen) return false;
     screen = now;
   }
