@@ -49,8 +49,8 @@ constexpr const char* kFontName = " Arial";  // the leading blank: the regular s
 // ---------------------------------------------------------------- display scaling
 
 // Forms are laid out, fonts included, at the desktop's DPI (Xft.dpi), read
-// once when the toolkit starts: a change of scale takes effect at the next
-// start. The layout tables stay in 96-DPI units.
+// once, when the first window is made: a change of scale takes effect at the
+// next start. The layout tables stay in 96-DPI units.
 int Scale(int value, int dpi) { return desktop::ScaleForDpi(value, dpi); }
 
 // A font height of the layout (negative: character height; 0: the default
