@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/display_scale.h"
 #include "desktop/forms.h"
 #include "desktop/toolkit.h"
 #include "desktop/win32/native.h"
@@ -40,11 +41,12 @@ COLORREF Resolve(TColor color) {
 // fonts included, at the DPI of the monitor it is on. The per-monitor calls
 // came with Windows 10: they are looked up at run time so that the program
 // still starts where they are missing.
-constexpr int kDesignDpi = USER_DEFAULT_SCREEN_DPI;
-// The default GUI font's designed height (8 points at 96 DPI). The stock
-// object's own height follows the system DPI on some systems and not on
-// others, so only its face is taken from it.
-constexpr int kDefaultFontHeight = -11;
+using desktop::kDesignDpi;
+static_assert(kDesignDpi == USER_DEFAULT_SCREEN_DPI);
+// The default GUI font keeps its designed height: the stock object's own
+// height follows the system DPI on some systems and not on others, so only
+// its face is taken from it.
+using desktop::kDefaultFontHeight;
 
 using GetDpiForSystemFn = UINT(WINAPI*)();
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -73,13 +75,12 @@ int WindowDpi(HWND hwnd) {
   return dpi > 0 ? dpi : SystemDpi();
 }
 
-int Scale(int value, int dpi) { return ::MulDiv(value, dpi, kDesignDpi); }
+int Scale(int value, int dpi) { return desktop::ScaleForDpi(value, dpi); }
 
 // A layout row's rectangle in pixels at `dpi`.
 RECT ScaledRect(const RECT& design, int dpi) {
-  const int left = Scale(design.left, dpi), top = Scale(design.top, dpi);
-  return RECT{left, top, left + Scale(design.right - design.left, dpi),
-              top + Scale(design.bottom - design.top, dpi)};
+  const TRect r = desktop::ScaleRectForDpi(TRect{design.left, design.top, design.right, design.bottom}, dpi);
+  return RECT{r.Left, r.Top, r.Right, r.Bottom};
 }
 
 // The outer size of a form whose client area is `width` x `height` at `dpi`.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace desktop::x11 {
 
@@ -93,6 +94,66 @@ Atom Intern(const char* name) {
   const Atom atom = XInternAtom(display, name, False);
   atoms.emplace(name, atom);
   return atom;
+}
+
+namespace {
+
+std::vector<RootSizeWatch*>& RootSizeWatches() {
+  static std::vector<RootSizeWatch*> watches;
+  return watches;
+}
+
+// The root's own ConfigureNotify, not a child's that a selection on the root may bring too.
+Bool IsRootConfigure(Display* display, XEvent* event, XPointer /*unused*/) {
+  return event->type == ConfigureNotify && event->xconfigure.window == DefaultRootWindow(display) ? True
+                                                                                                  : False;
+}
+
+}  // namespace
+
+RootSizeWatch::RootSizeWatch(Display* display) : display_(display) {
+  if (display == nullptr) return;
+  const Window root = DefaultRootWindow(display);
+  size_ = {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+  ErrorTrap trap(display);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, root, &attributes) != 0) {
+    // Added to whatever this connection already hears from the root.
+    XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
+  }
+  // Read after the selection: a change in between comes as an event as well.
+  Window rootReturn = None;
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (XGetGeometry(display, root, &rootReturn, &x, &y, &width, &height, &border, &depth) != 0 &&
+      !trap.Failed()) {
+    size_ = {static_cast<int>(width), static_cast<int>(height)};
+  }
+  RootSizeWatches().push_back(this);
+}
+
+RootSizeWatch::~RootSizeWatch() { std::erase(RootSizeWatches(), this); }
+
+ScreenSize RootSizeWatch::Update() {
+  if (display_ == nullptr) return size_;
+  // A search that finds nothing queued reads the connection for more.
+  XEvent event;
+  while (XCheckIfEvent(display_, &event, &IsRootConfigure, nullptr)) NoteRootSize(event);
+  return size_;
+}
+
+bool NoteRootSize(const XEvent& event) {
+  if (event.type != ConfigureNotify) return false;
+  Display* display = event.xconfigure.display;
+  if (event.xconfigure.window != DefaultRootWindow(display)) return false;
+  for (RootSizeWatch* watch : RootSizeWatches()) {
+    if (watch->display_ == display) watch->size_ = {event.xconfigure.width, event.xconfigure.height};
+  }
+  return true;
 }
 
 std::uint32_t PixelFormat::ToXrgb(unsigned long pixel) const {

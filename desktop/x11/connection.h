@@ -43,6 +43,43 @@ class ErrorTrap {
 
 Atom Intern(const char* name);
 
+struct ScreenSize {
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
+};
+
+// The root window's size. Xlib's DisplayWidth and DisplayHeight keep the size
+// the connection was opened with; a watch follows the screen when it changes
+// size (a new resolution, a game switching the video mode) through the root's
+// ConfigureNotify events. It asks the server once, when made, and never waits
+// for it after that.
+class RootSizeWatch {
+ public:
+  explicit RootSizeWatch(Display* display);
+  ~RootSizeWatch();
+  RootSizeWatch(const RootSizeWatch&) = delete;
+  RootSizeWatch& operator=(const RootSizeWatch&) = delete;
+
+  // The size as last heard of, at no cost.
+  ScreenSize Size() const { return size_; }
+  // Takes the changes the connection has brought: those queued (every reply
+  // it waited for brought the events sent before it) and those the server has
+  // sent since, read without waiting (a system call, no round trip).
+  ScreenSize Update();
+
+ private:
+  friend bool NoteRootSize(const XEvent& event);
+
+  Display* display_;
+  ScreenSize size_;
+};
+
+// Whoever takes events off a connection hands each one here first: true for
+// a change of the root's size, which the connection's watches then note and
+// which concerns nobody else.
+bool NoteRootSize(const XEvent& event);
+
 // How the screen's visual packs red, green and blue into a pixel value.
 struct PixelFormat {
   unsigned long RedMask = 0xFF0000;

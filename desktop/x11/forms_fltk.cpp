@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "desktop/display_scale.h"
 #include "desktop/forms.h"
 #include "desktop/platform.h"
 #include "desktop/toolkit.h"
 #include "desktop/x11/bitmap_dc.h"
 #include "desktop/x11/cursor_image.h"
+#include "desktop/x11/desktop_dpi.h"
 #include "desktop/x11/handles.h"
 #include "desktop/x11/hotkeys.h"
 #include "desktop/x11/toolkit_hooks.h"
@@ -33,16 +35,35 @@
 struct TForm::Impl {
   Fl_Window* window = nullptr;  // owned; its X window exists while it is shown
   Handle handle = 0;
+  int dpi = desktop::kDesignDpi;  // the form is laid out at it
 };
 
 namespace {
 
 // Every text is in Arial (fontconfig gives a font of the same metrics, or its
-// sans-serif one); the default font is Arial at 11 pixels, which lays the
-// labels out in the widths Windows' default GUI font gives them.
+// sans-serif one); the default font is Arial at its designed 11 pixels, which
+// lays the labels out in the widths Windows' default GUI font gives them.
 constexpr Fl_Font kFont = FL_HELVETICA;
 constexpr const char* kFontName = " Arial";  // the leading blank: the regular style
-constexpr Fl_Fontsize kDefaultFontSize = 11;
+
+// ---------------------------------------------------------------- display scaling
+
+// Forms are laid out, fonts included, at the desktop's DPI (Xft.dpi), read
+// once, when the first window is made: a change of scale takes effect at the
+// next start. The layout tables stay in 96-DPI units.
+int Scale(int value, int dpi) { return desktop::ScaleForDpi(value, dpi); }
+
+// A font height of the layout (negative: character height; 0: the default
+// font) as an FLTK size in pixels at `dpi`.
+Fl_Fontsize FontSize(int height, int dpi) {
+  const int scaled = Scale(height != 0 ? height : desktop::kDefaultFontHeight, dpi);
+  return static_cast<Fl_Fontsize>(scaled < 0 ? -scaled : scaled);
+}
+
+TRect ScaledBounds(const TComponentSpec& spec, int dpi) {
+  return desktop::ScaleRectForDpi(TRect{spec.Left, spec.Top, spec.Left + spec.Width, spec.Top + spec.Height},
+                                  dpi);
+}
 
 std::uint64_t Now() { return desktop::GetTickCount64(); }
 
@@ -136,8 +157,8 @@ void EnsureToolkit() {
 // A label's caption in one line from its top-left corner, over the window's face.
 class LabelWidget : public Fl_Widget {
  public:
-  LabelWidget(const TLabel& label, Fl_Fontsize size)
-      : Fl_Widget(label.Spec().Left, label.Spec().Top, 0, 0), label_(label), size_(size) {
+  LabelWidget(const TLabel& label, int x, int y, Fl_Fontsize size)
+      : Fl_Widget(x, y, 0, 0), label_(label), size_(size) {
     box(FL_NO_BOX);
     labeltype(FL_NO_LABEL);
   }
@@ -198,8 +219,9 @@ class MemoBrowser : public Fl_Browser {
 
 class FormWindow : public Fl_Window {
  public:
-  explicit FormWindow(const TFormSpec& spec)
-      : Fl_Window(spec.Left, spec.Top, spec.ClientWidth, spec.ClientHeight) {
+  FormWindow(const TFormSpec& spec, int dpi)
+      : Fl_Window(Scale(spec.Left, dpi), Scale(spec.Top, dpi), Scale(spec.ClientWidth, dpi),
+                  Scale(spec.ClientHeight, dpi)) {
     end();  // components are added one by one, not by whatever is created next
   }
 };
@@ -362,6 +384,9 @@ void PaintForm(TForm& form) {
 void PaintBitmap(TForm& form, int x, int y, const TBitmap& bitmap) {
   Fl_Window* window = form.impl().window;
   if (window == nullptr || !window->shown() || bitmap.Bits() == nullptr) return;
+  // The point is a place in the layout; the image keeps its own pixels.
+  x = Scale(x, form.impl().dpi);
+  y = Scale(y, form.impl().dpi);
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   std::vector<uchar> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u);
@@ -423,9 +448,10 @@ void StopTimer(TTimer& timer) { timer.impl().running = false; }
 
 TLabel::TLabel(TForm& owner, const TComponentSpec& spec)
     : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
-  const int height = spec.Font.Height < 0 ? -spec.Font.Height : spec.Font.Height;
+  const int dpi = owner.impl().dpi;
+  const TRect at = ScaledBounds(spec, dpi);
   Fl_Group::current(nullptr);
-  impl_->widget = new LabelWidget(*this, height == 0 ? kDefaultFontSize : height);
+  impl_->widget = new LabelWidget(*this, at.Left, at.Top, FontSize(spec.Font.Height, dpi));
   impl_->AutoSize();
   AddToForm(owner, impl_->widget, true);
 }
@@ -439,12 +465,15 @@ TRect TLabel::Bounds() const {
 
 TMemo::TMemo(TForm& owner, const TComponentSpec& spec)
     : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  const int dpi = owner.impl().dpi;
+  const TRect r = ScaledBounds(spec, dpi);
   Fl_Group::current(nullptr);
-  MemoBrowser* browser = new MemoBrowser(spec.Left, spec.Top, spec.Width, spec.Height);
+  MemoBrowser* browser = new MemoBrowser(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   browser->box(FL_DOWN_BOX);
   browser->color(FL_WHITE);
   browser->textfont(kFont);
-  browser->textsize(kDefaultFontSize);
+  browser->textsize(FontSize(0, dpi));
+  browser->scrollbar_size(Scale(Fl::scrollbar_size(), dpi));
   // Lines are shown as given: no formatting codes, no columns.
   browser->format_char('\x01');
   browser->column_char('\x01');
@@ -457,11 +486,13 @@ TMemo::~TMemo() { delete impl_->browser; }
 
 TButton::TButton(TForm& owner, const TComponentSpec& spec)
     : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
+  const int dpi = owner.impl().dpi;
+  const TRect r = ScaledBounds(spec, dpi);
   Fl_Group::current(nullptr);
-  Fl_Button* button = new Fl_Button(spec.Left, spec.Top, spec.Width, spec.Height);
+  Fl_Button* button = new Fl_Button(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   button->copy_label(Caption().c_str());
   button->labelfont(kFont);
-  button->labelsize(kDefaultFontSize);
+  button->labelsize(FontSize(0, dpi));
   button->callback([](Fl_Widget*, void* self) { static_cast<TButton*>(self)->Click(); }, this);
   impl_->widget = button;
   AddToForm(owner, button, false);
@@ -524,8 +555,9 @@ TForm::~TForm() {
 Handle TForm::WindowHandle() const {
   if (impl_->window == nullptr) {
     EnsureToolkit();
+    impl_->dpi = desktop::x11::DesktopDpi();
     Fl_Group::current(nullptr);
-    auto* window = new FormWindow(spec_);
+    auto* window = new FormWindow(spec_, impl_->dpi);
     window->copy_label(caption_.c_str());
     window->callback(&CloseRequested, const_cast<TForm*>(this));
     impl_->window = window;

@@ -134,6 +134,7 @@ std::vector<HotKeyPress> TakeHotKeyPresses() {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    if (NoteRootSize(event)) continue;  // the screen reader's
     if (event.type == MappingNotify) {
       XRefreshKeyboardMapping(&event.xmapping);
       continue;

@@ -42,7 +42,7 @@ void Convert(XImage* image, int width, int height, const PixelFormat& format, st
 }  // namespace
 
 ScreenReader::ScreenReader(Display* display, bool allowSharedMemory)
-    : display_(display), allowShm_(allowSharedMemory) {}
+    : display_(display), rootSize_(display), allowShm_(allowSharedMemory) {}
 
 ScreenReader::~ScreenReader() { DropShm(); }
 
@@ -157,15 +157,25 @@ bool ScreenReader::Read(int x, int y, int width, int height, std::uint32_t* out,
     std::fill_n(out + static_cast<std::ptrdiff_t>(j) * outStride, width, 0u);
   }
   if (display_ == nullptr) return false;
-  // The server reads only inside the root window: the rest stays black.
-  const int screen = DefaultScreen(display_);
-  const int left = std::max(x, 0);
-  const int top = std::max(y, 0);
-  const int right = std::min(x + width, DisplayWidth(display_, screen));
-  const int bottom = std::min(y + height, DisplayHeight(display_, screen));
-  if (right <= left || bottom <= top) return true;
-  std::uint32_t* first = out + static_cast<std::ptrdiff_t>(top - y) * outStride + (left - x);
-  return ReadPart(left, top, right - left, bottom - top, first, outStride);
+  // Only a capture the size matters to looks for news of it: one that reaches
+  // past the edge as last known (the screen may have grown since), or one the
+  // server refused (it may have shrunk).
+  ScreenSize screen = rootSize_.Size();
+  if (x + width > screen.Width || y + height > screen.Height) screen = rootSize_.Update();
+  for (;;) {
+    // The server reads only inside the root window: the rest stays black.
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + width, screen.Width);
+    const int bottom = std::min(y + height, screen.Height);
+    if (right <= left || bottom <= top) return true;
+    std::uint32_t* first = out + static_cast<std::ptrdiff_t>(top - y) * outStride + (left - x);
+    if (ReadPart(left, top, right - left, bottom - top, first, outStride)) return true;
+    // The news of a change came before the refusal it caused.
+    const ScreenSize now = rootSize_.Update();
+    if (now == screen) return false;
+    screen = now;
+  }
 }
 
 }  // namespace desktop::x11

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "desktop/x11/connection.h"
+
 namespace desktop::x11 {
 
 class ScreenReader {
@@ -18,8 +20,8 @@ class ScreenReader {
   ScreenReader& operator=(const ScreenReader&) = delete;
 
   // Copies the root window's (x, y, width, height) into `out`, whose rows are
-  // `outStride` words apart. Parts off the screen come out black. False when
-  // nothing could be read (the out buffer is then black too).
+  // `outStride` words apart. Parts off the screen (as big as it is now) come
+  // out black. False when nothing could be read (the out buffer is then black too).
   bool Read(int x, int y, int width, int height, std::uint32_t* out, int outStride);
 
   bool UsesSharedMemory() const;
@@ -31,6 +33,7 @@ class ScreenReader {
   void DropShm();
 
   Display* display_;
+  RootSizeWatch rootSize_;
   bool allowShm_;
   bool shmBroken_ = false;
   std::unique_ptr<Shm> shm_;

@@ -1,7 +1,7 @@
 // The program on X11: the real tolvank in a process of its own (it starts,
-// shows both windows, Ctrl+F1 turns the indicator green, the window manager's
-// close request ends it with status 0), and the same start-up in this process
-// where the labels and the trace can be read.
+// shows both windows laid out at the desktop's scale, Ctrl+F1 turns the
+// indicator green, the window manager's close request ends it with status 0),
+// and the same start-up in this process where the labels and the trace can be read.
 // Google Test first, the program's headers before X11's: X11 headers define
 // None, Bool and Button1 as macros.
 #include <gtest/gtest.h>
@@ -24,10 +24,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 extern char** environ;
+
+// How a failed check shows a point.
+static void PrintTo(const TPoint& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
 
 namespace {
 
@@ -36,6 +40,20 @@ using x11test::WaitUntil;
 
 // Where Label14, the automation indicator, lies in the main window.
 constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
+
+// Both windows' client areas and the indicator at a display scale; where the
+// windows open, for a screen that holds them whole.
+struct ScaledLayout {
+  int Dpi;
+  TPoint Form1At;
+  int Form1Width, Form1Height;
+  TPoint TraceAt;
+  int TraceWidth, TraceHeight;
+  TRect Indicator;
+};
+constexpr ScaledLayout kAt96{96, {942, 57}, 310, 474, {1021, 541}, 554, 300, kIndicator};
+constexpr ScaledLayout kAt144{144,         {1413, 86}, 465, 711,
+                              {1532, 812}, 831,        450, {36, 564, 36 + 339, 564 + 45}};
 
 // What the window manager sends when the user closes a window.
 void RequestClose(TestClient& client, Window w) {
@@ -125,9 +143,9 @@ class Child {
   bool ended_ = false;
 };
 
-TEST(X11Program, RunsInItsOwnProcessAndEndsOnTheCloseRequest) {
-  TestClient client;
-  ASSERT_NE(client.display(), nullptr) << "no X display";
+// Starts the program, checks its windows against `layout`, switches it on and
+// off and closes it. `placed`: the screen holds both windows where they open.
+void RunTheProgram(TestClient& client, const ScaledLayout& layout, bool placed) {
   Child tolvank(TOLVANK_PROGRAM, {});
   ASSERT_TRUE(tolvank.Started());
 
@@ -138,23 +156,49 @@ TEST(X11Program, RunsInItsOwnProcessAndEndsOnTheCloseRequest) {
   ASSERT_NE(trace, 0u);
   XWindowAttributes a{};
   XGetWindowAttributes(client.display(), form1, &a);
-  EXPECT_EQ(a.width, 310);
-  EXPECT_EQ(a.height, 474);
+  EXPECT_EQ(a.width, layout.Form1Width);
+  EXPECT_EQ(a.height, layout.Form1Height);
   XGetWindowAttributes(client.display(), trace, &a);
-  EXPECT_EQ(a.width, 554);
-  EXPECT_EQ(a.height, 300);
+  EXPECT_EQ(a.width, layout.TraceWidth);
+  EXPECT_EQ(a.height, layout.TraceHeight);
+  if (placed) {
+    EXPECT_EQ(client.RootPosition(form1), layout.Form1At);
+    EXPECT_EQ(client.RootPosition(trace), layout.TraceAt);
+  }
 
   // The indicator, lime before the first switch, green with "ACTIF", red with "INACTIF".
-  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clLime) > 50; }));
+  const TRect& indicator = layout.Indicator;
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, indicator, clLime) > 50; }));
   PressCtrlF1(client);
-  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clGreen) > 30; }));
-  EXPECT_EQ(CountColour(client, form1, kIndicator, clLime), 0);
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, indicator, clGreen) > 30; }));
+  EXPECT_EQ(CountColour(client, form1, indicator, clLime), 0);
   PressCtrlF1(client);
-  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }));
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, indicator, clRed) > 30; }));
 
   RequestClose(client, form1);
   EXPECT_TRUE(tolvank.WaitEnd(10000)) << "still running after the close request";
   EXPECT_EQ(tolvank.ExitStatus(), 0);
+}
+
+TEST(X11Program, RunsInItsOwnProcessAndEndsOnTheCloseRequest) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  RunTheProgram(client, kAt96, false);
+}
+
+// At 150 %, as the desktop's settings publish it (Xft.dpi in the root window's
+// RESOURCE_MANAGER), on a screen that holds the bigger windows.
+TEST(X11ProgramScaled, LaysItselfOutAtTheDesktopScale) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  const std::string resources = "Xcursor.size:\t24\nXft.dpi:\t144\n";
+  XChangeProperty(client.display(), client.root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(client.display(), False);
+  RunTheProgram(client, kAt144, true);
+  XDeleteProperty(client.display(), client.root(), XA_RESOURCE_MANAGER);
+  XSync(client.display(), False);
 }
 
 TEST(X11Program, ShowsItsStatusAndSwitchesOnCtrlF1) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "desktop/platform.h"
@@ -111,6 +114,61 @@ TEST_F(X11Screen, OffTheScreenReadsBlack) {
   std::vector<std::uint32_t> none(4, 0xDEADBEEF);
   ASSERT_TRUE(reader.Read(-10, -10, 2, 2, none.data(), 2));
   EXPECT_EQ(none, std::vector<std::uint32_t>(4, 0u));
+}
+
+// The screen changes size (a new resolution, a game switching the video
+// mode) after the platform's connection was opened: captures follow it both
+// ways, through the same reader. Xvfb's one output, "screen", can shrink and
+// grow back to the size the server started with.
+TEST_F(X11Screen, CapturesFollowTheScreenSize) {
+  const int width = DisplayWidth(client.display(), DefaultScreen(client.display()));
+  const int height = DisplayHeight(client.display(), DefaultScreen(client.display()));
+  ASSERT_GE(width, 1200);
+  ASSERT_GE(height, 900);
+  const auto resize = [](const std::string& arguments) {
+    return std::system(("xrandr " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+  };
+  const std::string full =
+      "--fb " + std::to_string(width) + "x" + std::to_string(height) + " --output screen --auto";
+  struct Restore {
+    std::function<void()> f;
+    ~Restore() { f(); }
+  } restore{[&] { EXPECT_TRUE(resize(full)) << "the screen's size is not back"; }};
+
+  const Handle screen = desktop::GetDC(0);
+  Bitmap across(20, 4);
+  ASSERT_TRUE(desktop::BitBlt(across.dc.Get(), 0, 0, 20, 4, screen, 790, 10, desktop::kSrcCopy));
+
+  ASSERT_TRUE(resize("--output screen --off --fb 800x600")) << "xrandr (x11-xserver-utils) could not resize";
+  // Across the new right edge: what is left of the screen, black beyond.
+  ASSERT_TRUE(desktop::BitBlt(across.dc.Get(), 0, 0, 20, 4, screen, 790, 10, desktop::kSrcCopy));
+  const std::vector<std::uint32_t> shown = client.ReadScreen(790, 10, 10, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      ASSERT_EQ(across.At(x, y), x < 10 ? shown[static_cast<std::size_t>(y * 10 + x)] : 0u) << x << "," << y;
+    }
+  }
+
+  // Grown back: a window past the old edge is read whole.
+  ASSERT_TRUE(resize(full));
+  TestClient::WindowSpec spec;
+  spec.X = 1000;
+  spec.Y = 700;
+  spec.Width = 64;
+  spec.Height = 48;
+  spec.Patterned = true;
+  const Window far = client.Create(spec);
+  ASSERT_TRUE(client.Show(far));
+  const TPoint farAt = client.RootPosition(far);
+  ASSERT_GT(farAt.X, 800);
+  ASSERT_TRUE(x11test::WaitUntil(
+      [&] { return client.ReadScreen(farAt.X, farAt.Y, 1, 1) == std::vector{Pattern(0, 0)}; }));
+  Bitmap whole(64, 48);
+  ASSERT_TRUE(desktop::BitBlt(whole.dc.Get(), 0, 0, 64, 48, screen, farAt.X, farAt.Y, desktop::kSrcCopy));
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(whole.At(x, y), Pattern(x, y)) << x << "," << y;
+  }
+  desktop::ReleaseDC(0, screen);
 }
 
 TEST_F(X11Screen, BitmapPaintedOverTheWindows) {
