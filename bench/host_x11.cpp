@@ -1,8 +1,9 @@
 // The benchmarks' host on X11: the monotonic clock, the native pond on a
 // thread of its own (its figures copied out at each frame), the program's
-// windows seen through a connection of the calling thread's own (XTest for the
-// keys, the indicator's pixels for its state), and the program in a process of
-// its own with /proc for its CPU time and memory.
+// windows seen through a connection of the calling thread's own (found in the
+// window manager's client list; XTest for the keys, the indicator's pixels for
+// its state), and the program in a process of its own with /proc for its CPU
+// time and memory.
 // The program's headers before X11's: X11 headers define None and Bool as macros.
 #include "app/tolvank_project.h"
 #include "bench/bench_host.h"
@@ -21,14 +22,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
