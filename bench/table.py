@@ -50,7 +50,7 @@ SYSTEM_SO = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|libX11|libXext|libXfix
                        r"libXinerama|libXcursor|libfontconfig|libdl|libpthread|ld-linux[-\w.]*)\.so")
 
 rows = []  # (figure, windows, linux, goal, result)
-notes = []
+notes = []  # printed under the table
 
 
 def verdict(ok):
@@ -90,10 +90,9 @@ FLOOR = 60.0  # the program's own waits between seeing the bite and pressing: 20
 
 # Reaction time
 GOAL_REACTION = {WIN: FLOOR + 15, LIN: 65.0}
-add("Reaction: bite painted -> right button down, median", "reaction",
+add(f"Reaction: bite painted -> right button down, median (floor {FLOOR:.0f} ms)", "reaction",
     lambda s: f"{get(s, 'reaction', 'median_ms'):.1f} ms over {len(get(s, 'reaction', 'reaction_ms', []))} bites",
-    f"Wine <= {GOAL_REACTION[WIN]:.0f} ms (floor + 15); Linux <= {GOAL_REACTION[LIN]:.0f} ms; "
-    f"floor {FLOOR:.0f} ms = the program's waits",
+    f"Wine <= {GOAL_REACTION[WIN]:.0f} ms (floor + 15); Linux <= {GOAL_REACTION[LIN]:.0f} ms",
     lambda s: len(get(s, "reaction", "reaction_ms", [])) >= 10 and get(s, "reaction", "median_ms") <= GOAL_REACTION[s])
 add("Reaction: worst", "reaction", lambda s: f"{get(s, 'reaction', 'worst_ms'):.1f} ms")
 add("  of which bite painted -> hook begins (watch sees it), median", "reaction",
@@ -146,7 +145,7 @@ def idle_read(s):
     return get(s, "idle", "idle_cpu_pct", -1) >= 0
 
 
-rows.append(("Idle: CPU of the program over 10 s, automation off, own process",
+rows.append(("Idle: CPU over 10 s, automation off, own process",
              f"{get(WIN, 'idle', 'idle_cpu_pct'):.2f} % of a core" if idle_read(WIN) else "no figures",
              f"{get(LIN, 'idle', 'idle_cpu_pct'):.2f} % of a core" if idle_read(LIN) else "no figures",
              f"Wine < {GOAL_IDLE[WIN]:.0f} %; Linux < {GOAL_IDLE[LIN]} % of a core",
@@ -186,30 +185,38 @@ def size_text(size):
 
 rows.append(("Footprint: program size (tolvank.exe / tolvank)", size_text(win_size), size_text(lin_size),
              "Wine < 2 MB", results(0 < win_size < 2 * 1024 * 1024, None)))
-rows.append(("Footprint: libraries imported", ", ".join(dlls) or "none read", ", ".join(needed) or "none read",
-             "the system's only (Windows DLLs; libc, libstdc++, X11 libs)",
+# The Linux libraries by their short names: libX11.so.6 is X11.
+short = [re.sub(r"^lib|\.so(\.\d+)*$", "", n) for n in needed]
+rows.append(("Footprint: libraries imported", ", ".join(dlls) or "none read", " ".join(short) or "none read",
+             "the system's only",
              results(bool(dlls) and not foreign_dlls, bool(needed) and not foreign_so,
                      f" ({', '.join(foreign_dlls)})" if foreign_dlls else "",
                      f" ({', '.join(foreign_so)})" if foreign_so else "")))
 win_mem = (f"working set {get(WIN, 'idle', 'peak_ws_mb'):.1f} MB, pagefile {get(WIN, 'idle', 'peak_pagefile_mb'):.1f} MB"
            if get(WIN, "idle", "memory_read") else "no figures")
 lin_mem = (f"VmHWM {get(LIN, 'idle', 'peak_rss_mb'):.1f} MB" if get(LIN, "idle", "memory_read") else "no figures")
-for s in (WIN, LIN):
-    if has(s, "idle") and not get(s, "idle", "hooked"):
-        notes.append("(*) " + {WIN: "Wine", LIN: "Linux"}[s] + ": the cycle ended at the search, without a hook.")
-rows.append(("Footprint: peak memory of the program over a cycle, own process",
-             win_mem + ("" if get(WIN, "idle", "hooked") else " (*)"),
-             lin_mem + ("" if get(LIN, "idle", "hooked") or not has(LIN, "idle") else " (*)"),
-             "-", "Wine: Wine's own DLLs included"))
+
+
+def unhooked(s):
+    return has(s, "idle") and not get(s, "idle", "hooked")
+
+
+if unhooked(WIN):
+    notes += ["(*) Wine cannot draw a cursor that belongs to another process, so tolvank.exe in a process of its own",
+              "    never sees the bobber cursor of the benchmark's pond: its cycle is cast + full search, no watch."]
+if unhooked(LIN):
+    notes.append("(*) Linux: the program's cycle ended without a hook at the pond.")
+rows.append(("Footprint: peak memory over a cycle, own process (Wine: with its DLLs)",
+             win_mem + (" (*)" if unhooked(WIN) else ""), lin_mem + (" (*)" if unhooked(LIN) else ""), "-", "-"))
 add("  peak at idle, before the cycle", "idle",
     lambda s: f"{get(s, 'idle', 'idle_peak_ws_mb' if s == WIN else 'idle_peak_rss_mb', 0):.1f} MB")
 add("  peak, program + pond + benchmark in one process, full cycles", "reaction",
     lambda s: f"{get(s, 'reaction', 'process_peak_mb', 0):.1f} MB")
 
 # Trace window
-add("Trace line into the trace window, empty", "memo",
-    lambda s: f"{get(s, 'memo', 'append_us_empty'):,.1f} us", "Wine: edit control; Linux: FLTK browser")
-add("Trace line into the trace window, at 100,000 lines", "memo",
+add("Trace line into the trace window (Wine: edit control; Linux: FLTK browser), empty", "memo",
+    lambda s: f"{get(s, 'memo', 'append_us_empty'):,.1f} us")
+add("  at 100,000 lines", "memo",
     lambda s: f"{get(s, 'memo', 'append_us_100k'):,.1f} us", "flat")
 
 # Native benchmarks
@@ -235,6 +242,3 @@ for r in rows:
 print("+" + line + "+")
 for n in notes:
     print(n)
-if has(WIN, "idle") and not get(WIN, "idle", "hooked"):
-    print("    Wine cannot draw a cursor that belongs to another process, so tolvank.exe in a process of its own")
-    print("    never sees the bobber cursor of the benchmark's pond: its cycle is cast + full search, no watch.")
