@@ -7,23 +7,14 @@ BUILD=$1
 OUT=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../tests/e2e/wine_env.sh"
+source "$HERE/collect.sh"
 
 BENCH="$BUILD/win32_bench.exe"
 
-status=0
 run_mode() {
-  local seconds=$1 out
+  local seconds=$1
   shift
-  echo "[bench] win32_bench $*" >&2
-  out=$(mktemp)
-  wine_run "$seconds" "$BENCH" "$@" >"$out" 2>/dev/null || status=1
-  if grep -aq '^BENCH-JSON: ' "$out"; then
-    grep -a '^BENCH-JSON: ' "$out" | sed 's/^BENCH-JSON: //' | tr -d '\r' >>"$OUT"
-  else
-    echo "[bench] no figures from win32_bench $*" >&2
-    status=1
-  fi
-  rm -f "$out"
+  bench_collect "$OUT" "win32_bench $*" wine_run "$seconds" "$BENCH" "$@"
 }
 
 run_mode 150 watch --rounds=4
@@ -31,4 +22,4 @@ run_mode 150 search --count=5
 run_mode 420 reaction --bites=10
 run_mode 300 memo
 run_mode 150 idle  # starts the tolvank.exe built beside it
-exit $status
+exit $BENCH_STATUS

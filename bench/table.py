@@ -1,26 +1,36 @@
 #!/usr/bin/env python3
-"""Prints the benchmarks' one table from what the runs left behind.
+"""Prints the benchmarks' one table from what the runs left behind: the Windows
+build under Wine and the native Linux build side by side, then the native
+Google Benchmarks.
 
-  table.py WIN32_JSON_LINES NATIVE_JSON TOLVANK_EXE OBJDUMP
+  table.py WIN32_JSON_LINES LINUX_JSON_LINES NATIVE_JSON TOLVANK_EXE OBJDUMP TOLVANK_ELF READELF
 """
 import json
 import os
+import re
 import subprocess
 import sys
 
-win32_path, native_path, exe, objdump = sys.argv[1:5]
+win32_path, linux_path, native_path, exe, objdump, elf, readelf = sys.argv[1:8]
 
-runs = {}
-if os.path.exists(win32_path):
-    with open(win32_path, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if line:
-                try:
-                    r = json.loads(line)
-                    runs[r.get("mode")] = r
-                except ValueError:
-                    pass
+
+def read_runs(path):
+    runs = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if line:
+                    try:
+                        r = json.loads(line)
+                        runs[r.get("mode")] = r
+                    except ValueError:
+                        pass
+    return runs
+
+
+WIN, LIN = "win", "lin"
+RUNS = {WIN: read_runs(win32_path), LIN: read_runs(linux_path)}
 
 native = {}
 if os.path.exists(native_path):
@@ -35,115 +45,193 @@ if os.path.exists(native_path):
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll",
                "shell32.dll", "ole32.dll", "oleaut32.dll", "ntdll.dll", "psapi.dll", "ucrtbase.dll",
                "shcore.dll", "uxtheme.dll", "dwmapi.dll", "comdlg32.dll", "version.dll", "winmm.dll"}
+# What every Linux desktop has: the C and C++ runtimes and the X client libraries.
+SYSTEM_SO = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|libX11|libXext|libXfixes|libXtst|libXft|libXrender|"
+                       r"libXinerama|libXcursor|libfontconfig|libdl|libpthread|ld-linux[-\w.]*)\.so")
 
-rows = []  # (figure, measured, reference, goal, verdict)
+rows = []  # (figure, windows, linux, goal, result)
+notes = []  # printed under the table
 
 
 def verdict(ok):
     return "n/a" if ok is None else ("met" if ok else "MISSED")
 
 
-def get(mode, key, default=None):
-    return runs.get(mode, {}).get(key, default)
+def results(win_ok, lin_ok, win_extra="", lin_extra=""):
+    """The result cell: each platform's verdict, "-" where it has no figures."""
+    def one(name, ok, extra):
+        return f"{name} {'-' if ok is None else verdict(ok)}{extra}"
+    return one("Wine:", win_ok, win_extra) + "; " + one("Linux:", lin_ok, lin_extra)
 
+
+def get(side, mode, key, default=None):
+    return RUNS[side].get(mode, {}).get(key, default)
+
+
+def has(side, mode):
+    return mode in RUNS[side]
+
+
+def cell(side, mode, text):
+    """`text(side)` where that side has figures of `mode`, else "no figures"."""
+    return text(side) if has(side, mode) else "no figures"
+
+
+def add(figure, mode, text, goal="-", ok=None):
+    """A row with the same figure on both sides; `ok(side)` gives the verdict."""
+    if ok is None:
+        rows.append((figure, cell(WIN, mode, text), cell(LIN, mode, text), goal, "-"))
+        return
+    oks = [ok(s) if has(s, mode) else False for s in (WIN, LIN)]
+    rows.append((figure, cell(WIN, mode, text), cell(LIN, mode, text), goal, results(*oks)))
+
+
+FLOOR = 60.0  # the program's own waits between seeing the bite and pressing: 20 + 40 ms
 
 # Reaction time
-if "reaction" in runs:
-    med, worst = get("reaction", "median_ms"), get("reaction", "worst_ms")
-    n = len(get("reaction", "reaction_ms", []))
-    floor = 60.0
-    rows.append(("Reaction: bite painted -> right button down, median",
-                 f"{med:.1f} ms over {n} bites", f"floor {floor:.0f} ms (20 + 40 ms of waits)",
-                 "<= floor + 15 ms", verdict(n >= 10 and med <= floor + 15)))
-    rows.append(("Reaction: worst", f"{worst:.1f} ms", f"floor {floor:.0f} ms", "-", "-"))
-    rows.append(("  of which bite painted -> hook begins (watch sees it), median",
-                 f"{get('reaction', 'median_to_hook_ms'):.1f} ms", "-", "-", "-"))
-    rows.append(("  pond's own biteToClickMs (from its model's bite time), median",
-                 f"{get('reaction', 'median_model_ms'):.1f} ms", "includes up to one 16 ms pond frame", "-", "-"))
-    rows.append(("  pond: bites / catches / early hooks / missed",
-                 f"{get('reaction', 'bites')} / {get('reaction', 'catches')} / "
-                 f"{get('reaction', 'early_hooks')} / {get('reaction', 'missed_bites')}", "-", "-", "-"))
-else:
-    rows.append(("Reaction time", "no figures", "-", "-", "MISSED"))
+GOAL_REACTION = {WIN: FLOOR + 15, LIN: 65.0}
+add(f"Reaction: bite painted -> right button down, median (floor {FLOOR:.0f} ms)", "reaction",
+    lambda s: f"{get(s, 'reaction', 'median_ms'):.1f} ms over {len(get(s, 'reaction', 'reaction_ms', []))} bites",
+    f"Wine <= {GOAL_REACTION[WIN]:.0f} ms (floor + 15); Linux <= {GOAL_REACTION[LIN]:.0f} ms",
+    lambda s: len(get(s, "reaction", "reaction_ms", [])) >= 10 and get(s, "reaction", "median_ms") <= GOAL_REACTION[s])
+add("Reaction: worst", "reaction", lambda s: f"{get(s, 'reaction', 'worst_ms'):.1f} ms")
+add("  of which bite painted -> hook begins (watch sees it), median", "reaction",
+    lambda s: f"{get(s, 'reaction', 'median_to_hook_ms'):.1f} ms")
+add("  pond's own biteToClickMs (from its model's bite time), median", "reaction",
+    lambda s: f"{get(s, 'reaction', 'median_model_ms'):.1f} ms", "includes up to one 16 ms pond frame")
+add("  pond: bites / catches / early hooks / missed", "reaction",
+    lambda s: f"{get(s, 'reaction', 'bites')} / {get(s, 'reaction', 'catches')} / "
+              f"{get(s, 'reaction', 'early_hooks')} / {get(s, 'reaction', 'missed_bites')}")
 
 # Bite-watch pass rate
-if "watch" in runs:
-    w, b, ratio = get("watch", "watch_per_s"), get("watch", "bare_per_s"), get("watch", "ratio")
-    med = get("watch", "median_round_ratio")
-    rows.append(("Bite watch: passes/s (AttendQueCaMorde, 40x40)", f"{w:,.0f} /s",
-                 f"bare captures {b:,.0f} /s", "ratio >= 0.8",
-                 f"ratio {ratio:.2f} (rounds median {med:.2f}) " + verdict(ratio >= 0.8 or med >= 0.8)))
-    rows.append(("  parts alone: draw at (120,240) / Label7 new text+repaint / checksum",
-                 f"{get('watch', 'draw_per_s'):,.0f} / {get('watch', 'label_changed_per_s'):,.0f} / "
-                 f"{get('watch', 'checksum_per_s'):,.0f} per s", "-", "-", "-"))
-else:
-    rows.append(("Bite watch pass rate", "no figures", "-", "-", "MISSED"))
+GOAL_RATIO = {WIN: 0.8, LIN: 0.9}
+
+
+def watch_ok(s):
+    return get(s, "watch", "ratio") >= GOAL_RATIO[s] or get(s, "watch", "median_round_ratio") >= GOAL_RATIO[s]
+
+
+add("Bite watch: passes/s (AttendQueCaMorde, 40x40)", "watch",
+    lambda s: f"{get(s, 'watch', 'watch_per_s'):,.0f} /s")
+add("  bare captures of the same rectangle around each watch", "watch",
+    lambda s: f"{get(s, 'watch', 'bare_per_s'):,.0f} /s")
+add("Bite watch: ratio watch / bare (rounds median)", "watch",
+    lambda s: f"{get(s, 'watch', 'ratio'):.2f} ({get(s, 'watch', 'median_round_ratio'):.2f})",
+    f"Wine >= {GOAL_RATIO[WIN]}; Linux >= {GOAL_RATIO[LIN]}", watch_ok)
+add("  parts alone: draw at (120,240) / Label7 new text+repaint / checksum", "watch",
+    lambda s: f"{get(s, 'watch', 'draw_per_s'):,.0f} / {get(s, 'watch', 'label_changed_per_s'):,.0f} / "
+              f"{get(s, 'watch', 'checksum_per_s'):,.0f} per s")
 
 # Search cost
-if "search" in runs:
-    wall, slept = sum(get("search", "wall_ms")), sum(get("search", "sleep_ms"))
-    over = get("search", "overhead_pct")
-    rows.append(("Search: wall time of ChercheLeBouchon", f"{wall:,.0f} ms over {get('search', 'searches')} searches",
-                 f"its own sleeps {slept:,.0f} ms", "overhead < 10 %",
-                 f"ratio {get('search', 'ratio'):.3f}, overhead {over:.1f} % " + verdict(over < 10)))
-    rows.append(("  overhead: sleeps running late / the search's own work",
-                 f"{get('search', 'oversleep_pct', 0):.1f} % / {get('search', 'work_pct', 0):.1f} %", "-", "-", "-"))
-    rows.append(("  one grid probe: pointer move / cursor capture+draw+label",
-                 f"{get('search', 'probe_move_ms', 0):.2f} ms / {get('search', 'probe_capture_ms', 0):.2f} ms",
-                 "20 ms settle sleep", "-", "-"))
-else:
-    rows.append(("Search cost", "no figures", "-", "-", "MISSED"))
+GOAL_OVERHEAD = {WIN: 10.0, LIN: 5.0}
+add("Search: wall time of ChercheLeBouchon / its own sleeps", "search",
+    lambda s: f"{sum(get(s, 'search', 'wall_ms')):,.0f} / {sum(get(s, 'search', 'sleep_ms')):,.0f} ms, "
+              f"{get(s, 'search', 'searches')} searches")
+add("Search: overhead over its sleeps", "search",
+    lambda s: f"{get(s, 'search', 'overhead_pct'):.1f} % (ratio {get(s, 'search', 'ratio'):.3f})",
+    f"Wine < {GOAL_OVERHEAD[WIN]:.0f} %; Linux < {GOAL_OVERHEAD[LIN]:.0f} %",
+    lambda s: get(s, "search", "overhead_pct") < GOAL_OVERHEAD[s])
+add("  overhead: sleeps running late / the search's own work", "search",
+    lambda s: f"{get(s, 'search', 'oversleep_pct', 0):.1f} % / {get(s, 'search', 'work_pct', 0):.1f} %")
+add("  one grid probe: pointer move / cursor capture+draw+label", "search",
+    lambda s: f"{get(s, 'search', 'probe_move_ms', 0):.2f} ms / {get(s, 'search', 'probe_capture_ms', 0):.2f} ms",
+    "20 ms settle sleep")
 
 # Idle cost
-if "idle" in runs and get("idle", "idle_cpu_pct", -1) >= 0:
-    pct, ref = get("idle", "idle_cpu_pct"), get("idle", "ticker_cpu_pct", -1)
-    rows.append(("Idle: CPU of tolvank.exe over 10 s, automation off", f"{pct:.2f} % of a core",
-                 f"empty window with a 100 ms timer {ref:.2f} %", "< 1 % of a core",
-                 verdict(pct < 1) + (" (Wine's own floor is above the goal)" if pct >= 1 and ref >= 1 else "")))
-else:
-    rows.append(("Idle cost", "no figures", "-", "-", "MISSED"))
+GOAL_IDLE = {WIN: 1.0, LIN: 0.5}
+
+
+def idle_read(s):
+    return get(s, "idle", "idle_cpu_pct", -1) >= 0
+
+
+rows.append(("Idle: CPU over 10 s, automation off, own process",
+             f"{get(WIN, 'idle', 'idle_cpu_pct'):.2f} % of a core" if idle_read(WIN) else "no figures",
+             f"{get(LIN, 'idle', 'idle_cpu_pct'):.2f} % of a core" if idle_read(LIN) else "no figures",
+             f"Wine < {GOAL_IDLE[WIN]:.0f} %; Linux < {GOAL_IDLE[LIN]} % of a core",
+             results(idle_read(WIN) and get(WIN, "idle", "idle_cpu_pct") < GOAL_IDLE[WIN],
+                     idle_read(LIN) and get(LIN, "idle", "idle_cpu_pct") < GOAL_IDLE[LIN],
+                     " (Wine's own floor is above the goal)"
+                     if idle_read(WIN) and get(WIN, "idle", "idle_cpu_pct") >= GOAL_IDLE[WIN]
+                     and get(WIN, "idle", "ticker_cpu_pct", -1) >= GOAL_IDLE[WIN] else "")))
+if get(WIN, "idle", "ticker_cpu_pct", -1) >= 0:
+    rows.append(("  Wine's floor: an empty window on a 100 ms timer",
+                 f"{get(WIN, 'idle', 'ticker_cpu_pct'):.2f} % of a core", "-", "-", "-"))
+
 
 # Footprint
-size = os.path.getsize(exe) if os.path.exists(exe) else 0
-dlls = []
-try:
-    out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
-    dlls = [l.split("DLL Name:")[1].strip() for l in out.splitlines() if "DLL Name:" in l]
-except (OSError, subprocess.CalledProcessError):
-    pass
-foreign = [d for d in dlls if d.lower() not in SYSTEM_DLLS]
-rows.append(("Footprint: tolvank.exe size", f"{size / 1024 / 1024:.2f} MB ({size:,} bytes)", "-", "< 2 MB",
-             verdict(0 < size < 2 * 1024 * 1024)))
-rows.append(("Footprint: DLLs imported", ", ".join(dlls) or "none read", "-", "system DLLs only",
-             verdict(bool(dlls) and not foreign) + (f" ({', '.join(foreign)})" if foreign else "")))
-if "idle" in runs and get("idle", "memory_read"):
-    rows.append(("Footprint: peak memory of tolvank.exe over a cycle",
-                 f"working set {get('idle', 'peak_ws_mb'):.1f} MB, pagefile {get('idle', 'peak_pagefile_mb'):.1f} MB",
-                 f"idle peak working set {get('idle', 'idle_peak_ws_mb'):.1f} MB", "-",
-                 "Wine process, Wine's own DLLs included" + ("" if get("idle", "hooked") else
-                                                             "; cycle ends at the search (*)")))
-if "reaction" in runs and get("reaction", "process_peak_ws_mb"):
-    rows.append(("  peak working set, program + pond + benchmark in one process, full cycles",
-                 f"{get('reaction', 'process_peak_ws_mb'):.1f} MB", "-", "-", "-"))
+def file_size(path):
+    return os.path.getsize(path) if os.path.exists(path) else 0
 
-# Trace window under Wine
-if "memo" in runs:
-    rows.append(("Trace line into the trace window (Win32 edit control)",
-                 f"{get('memo', 'append_us_100k'):,.0f} us at 100,000 lines",
-                 f"{get('memo', 'append_us_empty'):,.0f} us when empty", "-", "-"))
+
+def lines_of(command):
+    try:
+        return subprocess.run(command, capture_output=True, text=True, check=True).stdout.splitlines()
+    except (OSError, subprocess.CalledProcessError):
+        return []
+
+
+dlls = [l.split("DLL Name:")[1].strip() for l in lines_of([objdump, "-p", exe]) if "DLL Name:" in l]
+needed = [m.group(1) for m in (re.search(r"\(NEEDED\)\s+Shared library: \[(.+)\]", l)
+                               for l in lines_of([readelf, "-d", elf])) if m]
+foreign_dlls = [d for d in dlls if d.lower() not in SYSTEM_DLLS]
+foreign_so = [n for n in needed if not SYSTEM_SO.match(n)]
+win_size, lin_size = file_size(exe), file_size(elf)
+
+
+def size_text(size):
+    return f"{size / 1024 / 1024:.2f} MB ({size:,} bytes)" if size else "no program"
+
+
+rows.append(("Footprint: program size (tolvank.exe / tolvank)", size_text(win_size), size_text(lin_size),
+             "Wine < 2 MB", results(0 < win_size < 2 * 1024 * 1024, None)))
+# The Linux libraries by their short names: libX11.so.6 is X11.
+short = [re.sub(r"^lib|\.so(\.\d+)*$", "", n) for n in needed]
+rows.append(("Footprint: libraries imported", ", ".join(dlls) or "none read", " ".join(short) or "none read",
+             "the system's only",
+             results(bool(dlls) and not foreign_dlls, bool(needed) and not foreign_so,
+                     f" ({', '.join(foreign_dlls)})" if foreign_dlls else "",
+                     f" ({', '.join(foreign_so)})" if foreign_so else "")))
+win_mem = (f"working set {get(WIN, 'idle', 'peak_ws_mb'):.1f} MB, pagefile {get(WIN, 'idle', 'peak_pagefile_mb'):.1f} MB"
+           if get(WIN, "idle", "memory_read") else "no figures")
+lin_mem = (f"VmHWM {get(LIN, 'idle', 'peak_rss_mb'):.1f} MB" if get(LIN, "idle", "memory_read") else "no figures")
+
+
+def unhooked(s):
+    return has(s, "idle") and not get(s, "idle", "hooked")
+
+
+if unhooked(WIN):
+    notes += ["(*) Wine cannot draw a cursor that belongs to another process, so tolvank.exe in a process of its own",
+              "    never sees the bobber cursor of the benchmark's pond: its cycle is cast + full search, no watch."]
+if unhooked(LIN):
+    notes.append("(*) Linux: the program's cycle ended without a hook at the pond.")
+rows.append(("Footprint: peak memory over a cycle, own process (Wine: with its DLLs)",
+             win_mem + (" (*)" if unhooked(WIN) else ""), lin_mem + (" (*)" if unhooked(LIN) else ""), "-", "-"))
+add("  peak at idle, before the cycle", "idle",
+    lambda s: f"{get(s, 'idle', 'idle_peak_ws_mb' if s == WIN else 'idle_peak_rss_mb', 0):.1f} MB")
+add("  peak, program + pond + benchmark in one process, full cycles", "reaction",
+    lambda s: f"{get(s, 'reaction', 'process_peak_mb', 0):.1f} MB")
+
+# Trace window
+add("Trace line into the trace window (Wine: edit control; Linux: FLTK browser), empty", "memo",
+    lambda s: f"{get(s, 'memo', 'append_us_empty'):,.1f} us")
+add("  at 100,000 lines", "memo",
+    lambda s: f"{get(s, 'memo', 'append_us_100k'):,.1f} us", "flat")
 
 # Native benchmarks
-for name, title in [("BM_SommeDeControle/32", "Native: SommeDeControle 32x32"),
-                    ("BM_SommeDeControle/40", "Native: SommeDeControle 40x40"),
-                    ("BM_TraceAppend", "Native: M->Mess into a memo of 100,000+ lines (sim)")]:
+# Native benchmarks: the portable code on the simulated desktop, on this machine.
+for name, title in [("BM_SommeDeControle/32", "Native (sim): SommeDeControle 32x32"),
+                    ("BM_SommeDeControle/40", "Native (sim): SommeDeControle 40x40"),
+                    ("BM_TraceAppend", "Native (sim): M->Mess into a memo of 100,000+ lines")]:
     b = native.get(name)
     if b:
-        rows.append((title, f"{b['cpu_time']:.0f} {b['time_unit']} CPU", f"{b['real_time']:.0f} {b['time_unit']} wall",
+        rows.append((title, "-", f"{b['cpu_time']:.0f} {b['time_unit']} CPU, {b['real_time']:.0f} {b['time_unit']} wall",
                      "-", "-"))
     else:
-        rows.append((title, "no figures", "-", "-", "-"))
+        rows.append((title, "-", "no figures", "-", "-"))
 
-headers = ("Figure", "Measured", "Reference (same run)", "Goal", "Result")
+headers = ("Figure", "Windows build under Wine", "Linux build (X11)", "Goal", "Result")
 widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(5)]
 line = "+".join("-" * (w + 2) for w in widths)
 print("+" + line + "+")
@@ -152,6 +240,5 @@ print("+" + line + "+")
 for r in rows:
     print("| " + " | ".join(str(c).ljust(widths[i]) for i, c in enumerate(r)) + " |")
 print("+" + line + "+")
-if "idle" in runs and not get("idle", "hooked"):
-    print("(*) Wine cannot draw a cursor that belongs to another process, so tolvank.exe in a process of its own")
-    print("    never sees the bobber cursor of the benchmark's pond: its cycle is cast + full search, no watch.")
+for n in notes:
+    print(n)

@@ -94,7 +94,7 @@ void MinimizeForm(TForm& form);
 // Labels. `changed` is false when the same caption or colour is set again.
 void CaptionSet(TLabel& label, bool changed);
 void ColorSet(TLabel& label, bool changed);
-void PaintLabel(TLabel& label);  // now
+void PaintLabel(TLabel& label);  // now, or held with the window's other drawing until it shows
 
 // Memo: a line was appended (not yet in the control); its lines from `first`
 // on go into the control; the control is emptied.

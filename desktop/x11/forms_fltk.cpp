@@ -36,6 +36,14 @@ struct TForm::Impl {
   Fl_Window* window = nullptr;  // owned; its X window exists while it is shown
   Handle handle = 0;
   int dpi = desktop::kDesignDpi;  // the form is laid out at it
+  // Bitmaps drawn on the window that have not reached the screen yet, the
+  // last one at each place: a loop that draws one at every pass sends the X
+  // server one a frame, as the drawing rule shows them.
+  struct Bitmap {
+    TRect Place;  // in the client area, in pixels
+    std::vector<std::uint32_t> Pixels;
+  };
+  std::vector<Bitmap> bitmaps;
 };
 
 namespace {
@@ -174,15 +182,6 @@ class LabelWidget : public Fl_Widget {
                 : static_cast<int>(std::ceil(fl_width(text.data(), static_cast<int>(text.size())))) + 2;
   }
 
-  // Paints it now into its shown window; the window's own paint then skips it.
-  void DrawNow() {
-    Fl_Window* w = window();
-    if (w == nullptr || !w->shown()) return;
-    w->make_current();
-    draw();
-    clear_damage();
-  }
-
  protected:
   void draw() override {
     const std::string& text = label_.Caption();
@@ -252,7 +251,6 @@ void CloseRequested(Fl_Widget* /*window*/, void* form) {
 
 struct TLabel::Impl {
   LabelWidget* widget = nullptr;
-  bool moved = false;  // it shrank since it was last painted: the window paints the part it left
 
   void AutoSize() {
     int width = 0;
@@ -261,8 +259,8 @@ struct TLabel::Impl {
     if (width == widget->w() && height == widget->h()) return;  // most new numbers
     if (Fl_Window* window = widget->window();
         window != nullptr && (width < widget->w() || height < widget->h())) {
+      // The part of the form it left is painted with it.
       window->damage(FL_DAMAGE_ALL, widget->x(), widget->y(), widget->w(), widget->h());
-      moved = true;
     }
     widget->size(width, height);
   }
@@ -314,6 +312,27 @@ std::optional<std::uint64_t> NextTimerDue() {
     if (timer->running) next = std::min(next.value_or(timer->nextDue), timer->nextDue);
   }
   return next;
+}
+
+// The bitmaps drawn on a shown form since its drawing last reached the screen.
+void PutBitmaps(TForm& form) {
+  std::vector<TForm::Impl::Bitmap>& pending = form.impl().bitmaps;
+  Fl_Window* window = form.impl().window;
+  if (!pending.empty() && window != nullptr && window->shown()) {
+    window->make_current();
+    std::vector<uchar> rgb;
+    for (const TForm::Impl::Bitmap& b : pending) {
+      rgb.resize(b.Pixels.size() * 3u);
+      for (std::size_t k = 0; k < b.Pixels.size(); ++k) {
+        rgb[3 * k] = static_cast<uchar>(b.Pixels[k] >> 16);
+        rgb[3 * k + 1] = static_cast<uchar>(b.Pixels[k] >> 8);
+        rgb[3 * k + 2] = static_cast<uchar>(b.Pixels[k]);
+      }
+      const TRect& p = b.Place;
+      fl_draw_image(rgb.data(), p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top, 3, 0);
+    }
+  }
+  pending.clear();
 }
 
 // Labels whose caption or colour changed, on shown forms: painted as the window system paints.
@@ -372,11 +391,13 @@ void WaitForMessage() {
 // through the platform's own connection comes after.
 void ShowOnScreen() {
   Fl::flush();
+  for (TForm* form : L().forms) PutBitmaps(*form);
   XSync(fl_display, False);
 }
 
 void PaintForm(TForm& form) {
   if (form.impl().window == nullptr) return;
+  form.impl().bitmaps.clear();  // drawn before the repaint: it paints over them
   form.impl().window->redraw();
   Fl::flush();
 }
@@ -387,17 +408,13 @@ void PaintBitmap(TForm& form, int x, int y, const TBitmap& bitmap) {
   // The point is a place in the layout; the image keeps its own pixels.
   x = Scale(x, form.impl().dpi);
   y = Scale(y, form.impl().dpi);
-  const int width = bitmap.Width();
-  const int height = bitmap.Height();
-  std::vector<uchar> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u);
-  const std::uint32_t* bits = bitmap.Bits();
-  for (std::size_t k = 0; k < rgb.size() / 3; ++k) {
-    rgb[3 * k] = static_cast<uchar>(bits[k] >> 16);
-    rgb[3 * k + 1] = static_cast<uchar>(bits[k] >> 8);
-    rgb[3 * k + 2] = static_cast<uchar>(bits[k]);
-  }
-  window->make_current();
-  fl_draw_image(rgb.data(), x, y, width, height, 3, 0);
+  const TRect place{x, y, x + bitmap.Width(), y + bitmap.Height()};
+  std::vector<TForm::Impl::Bitmap>& pending = form.impl().bitmaps;
+  auto it = std::find_if(pending.begin(), pending.end(),
+                         [&](const TForm::Impl::Bitmap& b) { return b.Place == place; });
+  if (it == pending.end()) it = pending.insert(pending.end(), {place, {}});
+  it->Pixels.assign(bitmap.Bits(),
+                    bitmap.Bits() + static_cast<std::ptrdiff_t>(bitmap.Width()) * bitmap.Height());
 }
 
 void MinimizeForm(TForm& form) {
@@ -414,16 +431,10 @@ void ColorSet(TLabel& label, bool changed) {
   if (changed) label.impl().widget->redraw();
 }
 
-void PaintLabel(TLabel& label) {
-  TLabel::Impl& i = label.impl();
-  if (i.moved) {
-    // The part of the form it left is painted with it.
-    i.moved = false;
-    Fl::flush();
-    return;
-  }
-  i.widget->DrawNow();
-}
+// Its widget is marked for drawing since its caption or colour changed
+// (CaptionSet, ColorSet): it is painted with the window's other changes when
+// the drawing reaches the screen, once a frame in a loop that repaints it at every pass.
+void PaintLabel(TLabel& /*label*/) {}
 
 void MemoAppended(TMemo& /*memo*/) {}
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pond {
@@ -92,6 +93,8 @@ struct PondWindow::Impl {
   bool shift = false;
   bool closed = false;
   std::uint64_t start = 0;
+  TPoint origin{};  // the client area's top-left corner on the screen
+  std::function<void(const InputEvent&)> inputObserver;
 
   std::uint64_t Now() const { return MonotonicMs() - start; }
 
@@ -282,6 +285,7 @@ void PondWindow::Impl::Geometry() {
     if (format == 32 && items == 4) std::memcpy(extents, data, sizeof extents);
     XFree(data);
   }
+  origin = {x, y};
   const TRect outerNow{x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
                        x + width + static_cast<int>(extents[1]), y + height + static_cast<int>(extents[3])};
   const TRect zone = CentralZoneOf(outerNow);
@@ -358,6 +362,7 @@ void PondWindow::Impl::Handle(XEvent& event) {
       const bool down = event.type == KeyPress;
       if (IsShift(symbol)) shift = down;
       const std::uint8_t vk = VirtualKeyOf(symbol);
+      if (inputObserver) inputObserver({Now(), down ? InputKind::KeyDown : InputKind::KeyUp, vk});
       if (down) {
         model.KeyDown(vk, Now());
       } else {
@@ -373,6 +378,10 @@ void PondWindow::Impl::Handle(XEvent& event) {
                                  : b == Button3 ? MouseButton::Right
                                                 : MouseButton::Middle;
       const bool shifted = shift || (event.xbutton.state & ShiftMask) != 0;
+      if (inputObserver) {
+        inputObserver({Now(), event.type == ButtonPress ? InputKind::ButtonDown : InputKind::ButtonUp,
+                       static_cast<int>(button), event.xbutton.x, event.xbutton.y, shifted});
+      }
       if (event.type == ButtonPress) {
         model.ButtonDown(button, event.xbutton.x, event.xbutton.y, shifted, Now());
       } else {
@@ -428,5 +437,18 @@ int PondWindow::Run(const std::function<bool()>& stop, const std::function<void(
 }
 
 const PondStats& PondWindow::Stats() const { return impl_->model.Stats(); }
+
+PondState PondWindow::State() const { return impl_->model.State(); }
+
+TRect PondWindow::BobberOnScreen() const {
+  const Impl& i = *impl_;
+  if (!i.model.BobberShown() || i.closed) return {};
+  const TRect b = i.model.BobberRect();
+  return {b.Left + i.origin.X, b.Top + i.origin.Y, b.Right + i.origin.X, b.Bottom + i.origin.Y};
+}
+
+void PondWindow::ObserveInput(std::function<void(const InputEvent&)> observer) {
+  impl_->inputObserver = std::move(observer);
+}
 
 }  // namespace pond

@@ -25,6 +25,15 @@ class PondWindow {
 
   const PondStats& Stats() const;
 
+  // For harnesses that time the pond, on the pond's thread (from `everyFrame`
+  // or the observer): the state the last frame shows, and the bobber in
+  // screen coordinates (Right/Bottom exclusive; empty while no bobber).
+  PondState State() const;
+  TRect BobberOnScreen() const;
+  // Called on the pond's thread with each key or button event as it comes in,
+  // before the model takes it. Set it before Run.
+  void ObserveInput(std::function<void(const InputEvent&)> observer);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -1,0 +1,353 @@
+// The benchmarks' host on X11: the monotonic clock, the native pond on a
+// thread of its own (its figures copied out at each frame), the program's
+// windows seen through a connection of the calling thread's own (found in the
+// window manager's client list; XTest for the keys, the indicator's pixels for
+// its state), and the program in a process of its own with /proc for its CPU
+// time and memory.
+// The program's headers before X11's: X11 headers define None and Bool as macros.
+#include "app/tolvank_project.h"
+#include "bench/bench_host.h"
+#include "bench/bench_report.h"
+#include "pond/x11/pond_window.h"
+
+#include <FL/Fl.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+// ---------------------------------------------------------------- the program's windows from outside
+
+// Where Label14, the automation indicator, lies in the main window.
+constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
+
+// A connection of the calling thread's own: the program's are used by its GUI thread.
+class Remote {
+ public:
+  Remote() : display_(XOpenDisplay(nullptr)) {}
+  ~Remote() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  Remote(const Remote&) = delete;
+  Remote& operator=(const Remote&) = delete;
+
+  // The window manager's client shown with that title, 0 if none.
+  Window Find(const char* title) {
+    if (display_ == nullptr) return 0;
+    for (Window w : Clients()) {
+      XWindowAttributes a{};
+      if (TitleOf(w) == title && XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable) {
+        return w;
+      }
+    }
+    return 0;
+  }
+
+  void PressCtrlF1() {
+    if (display_ == nullptr) return;
+    const KeyCode ctrl = XKeysymToKeycode(display_, XK_Control_L);
+    const KeyCode f1 = XKeysymToKeycode(display_, XK_F1);
+    XTestFakeKeyEvent(display_, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(display_, f1, True, CurrentTime);
+    XTestFakeKeyEvent(display_, f1, False, CurrentTime);
+    XTestFakeKeyEvent(display_, ctrl, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // How many pixels of `w`'s rectangle `r` are of the colour 0x00RRGGBB.
+  int Count(Window w, const TRect& r, unsigned long rgb) {
+    if (display_ == nullptr || w == 0) return 0;
+    XImage* image = XGetImage(display_, w, r.Left, r.Top, static_cast<unsigned>(r.Right - r.Left),
+                              static_cast<unsigned>(r.Bottom - r.Top), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    int n = 0;
+    for (int y = 0; y < image->height; ++y) {
+      for (int x = 0; x < image->width; ++x) n += (XGetPixel(image, x, y) & 0xFFFFFFu) == rgb ? 1 : 0;
+    }
+    XDestroyImage(image);
+    return n;
+  }
+
+  // What the window manager sends when the user closes a window.
+  void RequestClose(Window w) {
+    if (display_ == nullptr || w == 0) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XSync(display_, False);
+  }
+
+ private:
+  std::vector<Window> Clients() {
+    std::vector<Window> clients;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_),
+                           XInternAtom(display_, "_NET_CLIENT_LIST", False), 0, 1 << 16, False, XA_WINDOW,
+                           &type, &format, &items, &after, &data) == Success &&
+        data != nullptr) {
+      if (format == 32) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        clients.assign(ids, ids + items);
+      }
+      XFree(data);
+    }
+    return clients;
+  }
+
+  std::string TitleOf(Window w) {
+    std::string title;
+    char* name = nullptr;
+    if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+    return title;
+  }
+
+  Display* display_;
+};
+
+Remote& ThisThreadsRemote() {
+  thread_local Remote remote;
+  return remote;
+}
+
+// ---------------------------------------------------------------- /proc
+
+// The value of a "Name:   N kB" line of /proc/PID/status, in megabytes; -1 if absent.
+double StatusMb(const std::string& status, const char* name) {
+  std::ifstream in(status);
+  std::string line;
+  const std::string key = std::string(name) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + key.size()) / 1024.0;
+  }
+  return -1;
+}
+
+std::string ProcPath(pid_t pid, const char* file) { return "/proc/" + std::to_string(pid) + "/" + file; }
+
+bool Ended(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // a window gone while looked at
+
+}  // namespace
+
+// ---------------------------------------------------------------- host
+
+double Ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void PassMessages() { Fl::check(); }
+
+struct HostedPond::Impl {
+  explicit Impl(const pond::PondOptions& options) : window(options) {}
+
+  pond::PondWindow window;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  mutable std::mutex mutex;  // for what follows, copied out at each frame
+  std::condition_variable changed;
+  bool running = false;
+  bool failed = false;
+  pond::PondStats stats;
+  TRect bobber{};
+};
+
+HostedPond::HostedPond(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HostedPond::~HostedPond() { Stop(); }
+
+std::unique_ptr<HostedPond> HostedPond::Start(const pond::PondOptions& options, bool observed) {
+  auto impl = std::make_unique<Impl>(options);
+  Impl* i = impl.get();
+  if (observed) {
+    i->window.ObserveInput([](const pond::InputEvent& e) {
+      if (e.Kind == pond::InputKind::ButtonDown && e.Code == static_cast<int>(pond::MouseButton::Right)) {
+        NoteRightButtonDown();
+      }
+    });
+  }
+  const auto everyFrame = [i, observed] {
+    {
+      const std::lock_guard lock(i->mutex);
+      i->stats = i->window.Stats();
+      i->bobber = i->window.BobberOnScreen();
+      i->running = true;
+    }
+    i->changed.notify_all();
+    if (observed) NotePondFrame(i->window.State() == pond::PondState::Biting);
+  };
+  i->thread = std::thread([i, everyFrame] {
+    if (i->window.Run([i] { return i->stop.load(); }, everyFrame) != 0) {
+      const std::lock_guard lock(i->mutex);
+      i->failed = true;
+    }
+    i->changed.notify_all();
+  });
+  std::unique_lock lock(i->mutex);
+  i->changed.wait_for(lock, std::chrono::seconds(10), [i] { return i->running || i->failed; });
+  const bool running = i->running;
+  lock.unlock();
+  auto pond = std::make_unique<HostedPond>(std::move(impl));
+  if (!running) return nullptr;  // stopped on the way out
+  return pond;
+}
+
+TRect HostedPond::BobberOnScreen() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->bobber;
+}
+
+pond::PondStats HostedPond::Stats() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->stats;
+}
+
+void HostedPond::Stop() {
+  impl_->stop = true;
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+void RunProgramWithController(void (*controller)(), int ms) {
+  (void)ms;  // every wait of the controller is bounded: it ends on its own
+  std::thread thread(controller);
+  Tolvank_project();
+  thread.join();
+}
+
+bool ProgramShown() {
+  return ThisThreadsRemote().Find("Form1") != 0 && ThisThreadsRemote().Find("Trace") != 0;
+}
+
+void PressCtrlF1() { ThisThreadsRemote().PressCtrlF1(); }
+
+// The indicator turns red with "INACTIF".
+bool ProgramInactive() {
+  Remote& remote = ThisThreadsRemote();
+  return remote.Count(remote.Find("Form1"), kIndicator, 0xFF0000) > 30;
+}
+
+void RequestProgramClose() { ThisThreadsRemote().RequestClose(ThisThreadsRemote().Find("Form1")); }
+
+struct ProgramProcess::Impl {
+  pid_t pid = 0;
+  bool ended = false;
+};
+
+ProgramProcess::ProgramProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ProgramProcess::~ProgramProcess() {
+  if (impl_->pid == 0 || impl_->ended) return;
+  kill(impl_->pid, SIGKILL);
+  waitpid(impl_->pid, nullptr, 0);
+}
+
+std::unique_ptr<ProgramProcess> ProgramProcess::Launch(const std::string& path, const std::string& args) {
+  std::vector<std::string> words{path};
+  std::istringstream split(args);
+  for (std::string word; split >> word;) words.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  auto impl = std::make_unique<Impl>();
+  if (posix_spawn(&impl->pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return nullptr;
+  const double end = Ms() + 30000;
+  while (ThisThreadsRemote().Find("Form1") == 0 && Ms() < end) Pause(20);
+  Pause(2000);  // start-up done
+  return std::make_unique<ProgramProcess>(std::move(impl));
+}
+
+// Fields 14 and 15 of /proc/PID/stat, after the name in parentheses: user and system clock ticks.
+double ProgramProcess::CpuMs() const {
+  std::ifstream in(ProcPath(impl_->pid, "stat"));
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int k = 3; k <= 15 && fields >> field; ++k) {
+    if (k >= 14) ticks += std::atof(field.c_str());
+  }
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::vector<std::string> ProgramProcess::PeakMemory(const std::string& prefix) const {
+  const std::string status = ProcPath(impl_->pid, "status");
+  const double peak = StatusMb(status, "VmHWM");
+  if (peak < 0) return {};
+  return {Num(prefix + "peak_rss_mb", peak, "%.2f"),
+          Num(prefix + "rss_mb", StatusMb(status, "VmRSS"), "%.2f")};
+}
+
+bool ProgramProcess::Close() {
+  ThisThreadsRemote().RequestClose(ThisThreadsRemote().Find("Form1"));
+  const double end = Ms() + 20000;
+  while (!(impl_->ended = Ended(impl_->pid)) && Ms() < end) Pause(20);
+  return impl_->ended;
+}
+
+std::string BuiltProgram() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return path.substr(0, path.find_last_of('/') + 1) + "tolvank";
+}
+
+// A native program's idle cost needs no floor to be read against.
+bool ReferenceProgram(std::string& path, std::string& args) {
+  path.clear();
+  args.clear();
+  return false;
+}
+
+double OwnPeakMemoryMb() { return StatusMb("/proc/self/status", "VmHWM"); }
+
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  // The pond, the program and the benchmark's own connections run on different threads.
+  XInitThreads();
+  XSetErrorHandler(&bench::IgnoreErrors);
+  return bench::Main(argc, argv);
+}
