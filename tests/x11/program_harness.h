@@ -196,7 +196,7 @@ class Bystander {
   bool ShownInFront() {
     if (!shown_) return false;
     desktop::SetForegroundWindow(window_);
-    return WaitUntil([&] { return desktop::GetForegroundWindow() == window_; });
+    return WaitUntil([&] { return desktop::GetForegroundWindow() == window_ && client_.Focus() == window_; });
   }
 
   // Every key or button event it has received so far, the test's own Ctrl+F1 left out.

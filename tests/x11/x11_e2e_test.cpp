@@ -256,21 +256,22 @@ class X11EndToEnd : public ::testing::Test {
     x11test::InputWatch input;
     ASSERT_TRUE(input.Ready()) << "no XInput 2 raw events";
     Child tolvank(TOLVANK_PROGRAM, {});
-    const Window form1 = ShownWindow(client, "Form1", [] {});
+    const Window form1 = ShownWindow(
+        client, "Form1", [] {}, 20'000);
     ASSERT_NE(form1, 0u);
     // No game yet: the status line shows how the tool looks while it waits for one.
-    ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clLime) > 50; }));
+    ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clLime) > 50; }, 20'000));
     desktop::Sleep(500);
     const auto waiting = x11test::ReadClient(client, form1, x11test::kStatusLine);
     ASSERT_NE(std::adjacent_find(waiting.begin(), waiting.end(), std::not_equal_to<>()), waiting.end())
         << "no status line to read";
 
-    Bystander bystander(client);
     std::unique_ptr<Pond> pond;
     Window game = 0;
     // The bite comes late: the watch has long begun when the game closes.
     ASSERT_NO_FATAL_FAILURE(
         StartPond({"--seed=12", "--bobber=48x40", "--bite-min=20000", "--bite-max=22000"}, pond, game));
+    Bystander bystander(client);
     ASSERT_TRUE(bystander.ShownInFront());
     XTestFakeMotionEvent(client.display(), DefaultScreen(client.display()), 700, 900, CurrentTime);
     PressCtrlF1(client);

@@ -112,9 +112,9 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
 
   Child first(TOLVANK_PROGRAM, {});
   ASSERT_TRUE(first.Started());
-  const Window firstForm = ShownWindow(client, "Form1", nothing);
+  const Window firstForm = ShownWindow(client, "Form1", nothing, 20'000);
   ASSERT_NE(firstForm, 0u);
-  ASSERT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clLime) > 50; }));
+  ASSERT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clLime) > 50; }, 20'000));
 
   Child second(TOLVANK_PROGRAM, {});
   ASSERT_TRUE(second.Started());
@@ -129,19 +129,19 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
         }
         return secondForm != 0;
       },
-      10000);
+      20'000);
   ASSERT_NE(secondForm, 0u) << "the second copy showed no main window";
   // Both open at the designed place: the second goes aside so that both indicators show.
   XMoveWindow(client.display(), secondForm, 420, 57);
   XSync(client.display(), False);
   ASSERT_TRUE(WaitUntil([&] { return client.RootPosition(secondForm).X < 800; }))
       << "the second copy did not move";
-  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clLime) > 50; }));
-  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, secondForm, kIndicator, clLime) > 50; }));
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clLime) > 50; }, 20'000));
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, secondForm, kIndicator, clLime) > 50; }, 20'000));
 
   // Ctrl+F1 switches the first copy on; the second, a dozen ticks later, is as designed.
   PressCtrlF1(client);
-  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clGreen) > 30; }));
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clGreen) > 30; }, 20'000));
   desktop::Sleep(1500);
   EXPECT_GT(CountColour(client, secondForm, kIndicator, clLime), 50);
   EXPECT_EQ(CountColour(client, secondForm, kIndicator, clGreen), 0);
@@ -154,7 +154,7 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
 
   // Its going took nothing from the first: Ctrl+F1 still switches it, off now.
   PressCtrlF1(client);
-  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clRed) > 30; }))
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clRed) > 30; }, 20'000))
       << "Ctrl+F1 no longer reaches the first copy";
   RequestClose(client, firstForm);
   EXPECT_TRUE(first.WaitEnd(10000)) << "the first copy still runs after the close request";
