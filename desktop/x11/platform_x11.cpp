@@ -157,6 +157,14 @@ Window TopLevelOf(Display* display, Window window) {
 
 bool IsWindowHandle(Handle handle) { return handle != 0 && KindOf(handle) == HandleKind::Window; }
 
+// The window exists and shows on the screen.
+bool Shows(Display* display, Window window) {
+  ErrorTrap trap(display);
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 && !trap.Failed() &&
+         attributes.map_state == IsViewable;
+}
+
 // ---------------------------------------------------------------- screen device contexts and pens
 
 struct Pen {
@@ -396,7 +404,12 @@ Handle GetForegroundWindow() {
   if (display == nullptr) return 0;
   if (WindowManagerActivates(display)) {
     const auto active = ReadLongs(display, RootOf(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    return active.empty() ? 0 : active.front();
+    // The window manager hears of a window's going after it has gone, and until
+    // it has chosen another its record still names the window: for a few
+    // milliseconds, or for good when nothing else can take the focus. A window
+    // hidden or destroyed is in front of nothing.
+    if (active.empty() || active.front() == None || !Shows(display, active.front())) return 0;
+    return active.front();
   }
   Window focus = None;
   int revert = 0;

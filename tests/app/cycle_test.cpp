@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include "app_fixture.h"
@@ -290,6 +291,63 @@ TEST_F(CycleTest, CloseSentDuringACycleTakesEffectAtItsEnd) {
     EXPECT_TRUE(Entries(sim::LogKind::ScreenLine, closed[0].Time + 1).empty())
         << "a tick ran after the close";
     EXPECT_EQ(w.LiveObjects(), 0u);
+  }
+}
+
+// The game closes while its bobber is watched. Whether the watch takes the
+// change of pixels for a bite or, with nothing repainting the place, runs to
+// its end, nothing is sent to where the game was. Tick after tick the game is
+// looked for and missed, and nothing is sent; once it is back, fishing resumes.
+TEST_F(CycleTest, GameClosedDuringTheWatchNothingIsSentUntilItIsBack) {
+  const struct {
+    const char* name;
+    bool desktopRepaints;
+    std::uint64_t watchEnds;  // after the switch on
+  } kCases[] = {
+      {"the desktop shows where the game was", true, 9000},
+      {"the screen keeps the game's last picture", false, 29400},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SetUpGame();
+    Start();
+    const std::uint64_t on = w.Now() + 10;
+    game->BiteAt = on + 20000;
+    PressAt(on);
+    const std::uint64_t closeAt = on + 9000;  // the watch runs from about 4.4 s to 29.4 s
+    const Handle closed = desktop::FindWindowA(nullptr, "World of Warcraft");
+    w.At(closeAt, [this, closed, &c] {
+      w.CloseWindow(closed);
+      if (c.desktopRepaints) w.GetScreen().Fill(kWindow, 0x3A6EA5);
+    });
+    PumpUntil(on + c.watchEnds + 5000);
+
+    EXPECT_TRUE(Form1->BotActif);
+    EXPECT_EQ(Keys(89, 0).size(), 1u);
+    EXPECT_EQ(InputCount(closeAt), 0u);
+    auto statuses = Captions("Remarques_Label", closeAt);
+    statuses.erase(std::unique(statuses.begin(), statuses.end()), statuses.end());  // set again at each tick
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Mouvement détecté, shift-clic droit sur le bouchon",
+                                                  kStatutPasAuPremierPlan, "pas de fenetre Wow Détectée"}));
+    for (const auto& e : Entries(sim::LogKind::LabelCaption, closeAt)) {
+      if (e.Name != "Remarques_Label") continue;
+      EXPECT_LE(e.Time, on + c.watchEnds + 100) << "the watch ended late";
+      break;
+    }
+    EXPECT_EQ(Trace().back(), kTracePasAuPremierPlan);
+
+    const std::uint64_t back = w.Now();
+    SetUpGame();
+    game->BiteAt = back + 8000;
+    PumpUntil(back + 12000);
+    EXPECT_GE(Keys(89, 0, back).size(), 1u);
+    const auto buttons = Entries(sim::LogKind::MouseEvent, back);
+    ASSERT_GE(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].A, desktop::kMouseRightDown);
+    EXPECT_EQ(buttons[0].X, 115);
+    EXPECT_EQ(buttons[0].Y, 213);
   }
 }
 

@@ -175,4 +175,40 @@ TEST_F(X11NoWmWindows, OuterRectangleIsTheWindowWithItsBorder) {
   }
 }
 
+// A window manager hears of a window's going only after it has gone: until it
+// has chosen another window, its record of the active one still names the
+// window that was hidden or destroyed. Here this client plays a window manager
+// that has not caught up yet.
+TEST_F(X11NoWmWindows, ActiveWindowGoneBeforeTheWindowManagerKnowsIsNotInFront) {
+  Display* display = client.display();
+  const Window w = client.Create(TestClient::WindowSpec{});
+  ASSERT_TRUE(client.Show(w));
+  struct LaggingWindowManager {
+    TestClient& client;
+    LaggingWindowManager(TestClient& c, Window active) : client(c) {
+      const unsigned long supported = client.Intern("_NET_ACTIVE_WINDOW");
+      XChangeProperty(client.display(), client.root(), client.Intern("_NET_SUPPORTED"), XA_ATOM, 32,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(&supported), 1);
+      const unsigned long window = active;
+      XChangeProperty(client.display(), client.root(), client.Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
+      XSync(client.display(), False);
+    }
+    ~LaggingWindowManager() {
+      XDeleteProperty(client.display(), client.root(), client.Intern("_NET_SUPPORTED"));
+      XDeleteProperty(client.display(), client.root(), client.Intern("_NET_ACTIVE_WINDOW"));
+      XSync(client.display(), False);
+    }
+  } windowManager(client, w);
+
+  EXPECT_EQ(desktop::GetForegroundWindow(), w);
+  XUnmapWindow(display, w);
+  XSync(display, False);
+  EXPECT_EQ(desktop::GetForegroundWindow(), 0u) << "a hidden window";
+  ASSERT_TRUE(client.Show(w));
+  EXPECT_EQ(desktop::GetForegroundWindow(), w);
+  client.Destroy(w);
+  EXPECT_EQ(desktop::GetForegroundWindow(), 0u) << "a destroyed window";
+}
+
 }  // namespace

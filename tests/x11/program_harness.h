@@ -1,0 +1,320 @@
+// What the tests of the real program in a process of its own share: starting
+// a program of ours, the user's gestures (Ctrl+F1, the window manager's close
+// request), reading the main window's indicator and status line from the
+// screen, and two witnesses of input sent where it must not go: a window of
+// another program, and the server's raw input events.
+#pragma once
+
+// Google Test first, the program's headers before X11's: X11 headers define
+// None, Bool and Button1 as macros.
+#include <gtest/gtest.h>
+
+#include "desktop/platform.h"
+#include "tests/x11/test_client.h"
+
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace x11test {
+
+// Where Label14, the automation indicator, lies in the main window.
+inline constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
+// The band of the main window where the status line shows, whatever its length.
+inline constexpr TRect kStatusLine{20, 330, 306, 370};
+
+// What the window manager sends when the user closes a window.
+inline void RequestClose(TestClient& client, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = client.Intern("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(client.Intern("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(client.display(), w, False, NoEventMask, &e);
+  XSync(client.display(), False);
+}
+
+inline void PressCtrlF1(TestClient& client) {
+  const KeyCode ctrl = XKeysymToKeycode(client.display(), XK_Control_L);
+  const KeyCode f1 = XKeysymToKeycode(client.display(), XK_F1);
+  XTestFakeKeyEvent(client.display(), ctrl, True, CurrentTime);
+  XTestFakeKeyEvent(client.display(), f1, True, CurrentTime);
+  XTestFakeKeyEvent(client.display(), f1, False, CurrentTime);
+  XTestFakeKeyEvent(client.display(), ctrl, False, CurrentTime);
+  XSync(client.display(), False);
+}
+
+// Whether a key event is one of the test's own Ctrl+F1 presses: the program never sends these keys.
+inline bool IsCtrlF1Key(Display* display, unsigned keycode) {
+  return keycode == XKeysymToKeycode(display, XK_Control_L) || keycode == XKeysymToKeycode(display, XK_F1);
+}
+
+// The top-level window with that title once it shows, 0 if it does not within the wait.
+inline Window ShownWindow(TestClient& client, const char* title, const std::function<void()>& pump,
+                          int milliseconds = 10000) {
+  Window found = 0;
+  WaitUntil(
+      [&] {
+        pump();
+        found = static_cast<Window>(desktop::FindWindowA(nullptr, title));
+        XWindowAttributes a{};
+        return found != 0 && XGetWindowAttributes(client.display(), found, &a) != 0 &&
+               a.map_state == IsViewable;
+      },
+      milliseconds);
+  return found;
+}
+
+// Every window of the window manager's client list with that title, the oldest first.
+inline std::vector<Window> WindowsTitled(TestClient& client, const char* title) {
+  Display* display = client.display();
+  std::vector<Window> found;
+  ::Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, client.root(), client.Intern("_NET_CLIENT_LIST"), 0, 1024, False, XA_WINDOW,
+                         &type, &format, &items, &after, &data) != Success ||
+      data == nullptr) {
+    return found;
+  }
+  const auto* windows = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long k = 0; k < items; ++k) {
+    char* name = nullptr;
+    if (XFetchName(display, windows[k], &name) != 0 && name != nullptr) {
+      if (std::strcmp(name, title) == 0) found.push_back(windows[k]);
+      XFree(name);
+    }
+  }
+  XFree(data);
+  return found;
+}
+
+// The screen's pixels over a rectangle of a window's client area, as 0x00RRGGBB.
+inline std::vector<std::uint32_t> ReadClient(TestClient& client, Window w, const TRect& r) {
+  const TPoint origin = client.RootPosition(w);
+  return client.ReadScreen(origin.X + r.Left, origin.Y + r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
+// How many pixels of exactly that colour the client area shows in the rectangle.
+inline int CountColour(TestClient& client, Window w, const TRect& r, TColor color) {
+  const std::uint32_t rgb = ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+  const auto pixels = ReadClient(client, w, r);
+  return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
+}
+
+// Where the pointer is now.
+inline TPoint PointerPosition(TestClient& client) {
+  Window root = None;
+  Window child = None;
+  int x = 0;
+  int y = 0;
+  int wx = 0;
+  int wy = 0;
+  unsigned state = 0;
+  XQueryPointer(client.display(), client.root(), &root, &child, &x, &y, &wx, &wy, &state);
+  return {x, y};
+}
+
+// A program of ours in a process of its own, ended (if still running) with it.
+class Child {
+ public:
+  Child(const char* path, std::vector<std::string> args, const std::string& output = {}) {
+    std::vector<char*> argv{const_cast<char*>(path)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (!Ended()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool Started() const { return pid_ != 0; }
+  void Signal(int signal) const { kill(pid_, signal); }
+  bool Ended() {
+    if (pid_ != 0 && !ended_) ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+    return pid_ == 0 || ended_;
+  }
+  bool WaitEnd(int milliseconds) {
+    return WaitUntil([&] { return Ended(); }, milliseconds);
+  }
+  // The exit status, -1 for a process that did not exit on its own.
+  int ExitStatus() const { return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+ private:
+  pid_t pid_ = 0;
+  int status_ = 0;
+  bool ended_ = false;
+};
+
+// A window of another program beside the pond and the tool's windows, with
+// the keyboard focus until the tool brings the game forward: key and button
+// events reach it, and none of the tool's may.
+class Bystander {
+ public:
+  explicit Bystander(TestClient& client) : client_(client) {
+    TestClient::WindowSpec spec;
+    spec.X = 40;
+    spec.Y = 820;  // below the pond, left of the tool's windows
+    spec.Width = 300;
+    spec.Height = 150;
+    spec.NetTitle = "Bystander";
+    spec.EventMask |= KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask;
+    window_ = client.Create(spec);
+    shown_ = client.Show(window_);
+  }
+
+  // Shown and in front, as the user left it before switching the tool on.
+  bool ShownInFront() {
+    if (!shown_) return false;
+    desktop::SetForegroundWindow(window_);
+    return WaitUntil([&] { return desktop::GetForegroundWindow() == window_ && client_.Focus() == window_; });
+  }
+
+  // Every key or button event it has received so far, the test's own Ctrl+F1 left out.
+  const std::vector<std::string>& Received() {
+    Display* display = client_.display();
+    XSync(display, False);
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.xany.window != window_) continue;
+      if (event.type == KeyPress || event.type == KeyRelease) {
+        if (IsCtrlF1Key(display, event.xkey.keycode)) {
+          ++ctrlF1_;
+          continue;
+        }
+        received_.push_back(std::string(event.type == KeyPress ? "key press " : "key release ") +
+                            std::to_string(event.xkey.keycode));
+      } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+        received_.push_back(std::string(event.type == ButtonPress ? "button press " : "button release ") +
+                            std::to_string(event.xbutton.button) + " at " + std::to_string(event.xbutton.x) +
+                            "," + std::to_string(event.xbutton.y));
+      }
+    }
+    return received_;
+  }
+
+  // Key events of the test's own Ctrl+F1 presses it received: it had the keyboard then.
+  int CtrlF1Keys() {
+    Received();
+    return ctrlF1_;
+  }
+
+ private:
+  TestClient& client_;
+  Window window_ = None;
+  bool shown_ = false;
+  std::vector<std::string> received_;
+  int ctrlF1_ = 0;
+};
+
+// The server's raw input events, whatever window they go to: every key,
+// button and pointer move any client makes, the test's own Ctrl+F1 apart.
+class InputWatch {
+ public:
+  struct Counts {
+    int Keys = 0;
+    int Buttons = 0;
+    int Moves = 0;
+    int CtrlF1 = 0;  // key events of the test's own presses: the watch sees them
+  };
+
+  InputWatch() : display_(XOpenDisplay(nullptr)) {
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 2;
+    if (display_ == nullptr || !XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error) ||
+        XIQueryVersion(display_, &major, &minor) != Success) {
+      return;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion})
+      XISetMask(bits, type);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    XSync(display_, False);
+    ready_ = true;
+  }
+  ~InputWatch() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  InputWatch(const InputWatch&) = delete;
+  InputWatch& operator=(const InputWatch&) = delete;
+
+  bool Ready() const { return ready_; }
+
+  // Forgets what came before now.
+  void Restart() {
+    Take();
+    counts_ = {};
+  }
+
+  // What came since the start or the last restart.
+  Counts Take() {
+    if (!ready_) return counts_;
+    XSync(display_, False);  // everything the server did before now is in the queue
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      XGenericEventCookie* cookie = &event.xcookie;
+      if (cookie->type != GenericEvent || cookie->extension != opcode_ || !XGetEventData(display_, cookie))
+        continue;
+      const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+      switch (cookie->evtype) {
+        case XI_RawKeyPress:
+        case XI_RawKeyRelease:
+          ++(IsCtrlF1Key(display_, static_cast<unsigned>(raw->detail)) ? counts_.CtrlF1 : counts_.Keys);
+          break;
+        case XI_RawButtonPress:
+        case XI_RawButtonRelease:
+          ++counts_.Buttons;
+          break;
+        case XI_RawMotion:
+          ++counts_.Moves;
+          break;
+        default:
+          break;
+      }
+      XFreeEventData(display_, cookie);
+    }
+    return counts_;
+  }
+
+ private:
+  Display* display_;
+  int opcode_ = 0;
+  bool ready_ = false;
+  Counts counts_;
+};
+
+}  // namespace x11test

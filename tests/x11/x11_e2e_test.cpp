@@ -1,0 +1,367 @@
+// The native tool against a pond, each in its own process, as a player runs
+// them. The pond is either the native one or pond.exe under Wine
+// (TOLVANK_WINE_POND names it; the caller gives Wine its prefix on this
+// display). A window of another program stands beside them, in front when the
+// tool is switched on: none of the tool's input may reach it.
+// Google Test first, the program's headers before X11's: X11 headers define
+// None, Bool and Button1 as macros.
+#include <gtest/gtest.h>
+
+#include "desktop/platform.h"
+#include "tests/x11/program_harness.h"
+#include "tests/x11/test_client.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using x11test::Bystander;
+using x11test::Child;
+using x11test::CountColour;
+using x11test::kIndicator;
+using x11test::PressCtrlF1;
+using x11test::RequestClose;
+using x11test::ShownWindow;
+using x11test::TestClient;
+using x11test::WaitUntil;
+
+int Field(const std::string& json, const char* name) {
+  const std::string key = std::string("\"") + name + "\":";
+  const std::size_t at = json.find(key);
+  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size());
+}
+
+// The statistics without the list of every input, to print.
+std::string Summary(const std::string& json) { return json.substr(0, json.find(",\"inputs\"")); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "; ";
+  return all;
+}
+
+// A pond in a process of its own, keeping its statistics in a file of its own.
+class Pond {
+ public:
+  virtual ~Pond() { std::remove(statsPath_.c_str()); }
+  Pond(const Pond&) = delete;
+  Pond& operator=(const Pond&) = delete;
+
+  bool Started() const { return child_ != nullptr && child_->Started(); }
+  // The statistics as they stand.
+  virtual std::string Stats() = 0;
+  // Ends the pond and gives its last statistics.
+  virtual std::string End() = 0;
+  // The last statistics of a pond that ended on its own (its window closed);
+  // empty if it is still running after the wait.
+  std::string Ended(int milliseconds) { return child_->WaitEnd(milliseconds) ? LastLine() : std::string(); }
+  int ExitStatus() const { return child_->ExitStatus(); }
+
+  // The last non-empty line of the statistics file.
+  std::string LastLine() const {
+    std::ifstream in(statsPath_);
+    std::string line;
+    std::string last;
+    while (std::getline(in, line)) {
+      if (!line.empty()) last = line;
+    }
+    return last;
+  }
+
+ protected:
+  Pond() {
+    char path[] = "/tmp/tolvank-pond-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    statsPath_ = path;
+  }
+
+  std::string statsPath_;
+  std::unique_ptr<Child> child_;
+};
+
+// The native pond prints its statistics on SIGUSR1, one line more each time.
+class NativePond : public Pond {
+ public:
+  explicit NativePond(std::vector<std::string> args) {
+    child_ = std::make_unique<Child>(POND_PROGRAM, std::move(args), statsPath_);
+  }
+  std::string Stats() override {
+    child_->Signal(SIGUSR1);
+    std::string last;
+    WaitUntil([&] {
+      std::ifstream in(statsPath_);
+      std::string line;
+      int lines = 0;
+      while (std::getline(in, line)) {
+        if (!line.empty()) last = line, ++lines;
+      }
+      return lines > reports_;
+    });
+    ++reports_;
+    return last;
+  }
+  std::string End() override {
+    child_->Signal(SIGTERM);
+    EXPECT_TRUE(child_->WaitEnd(10000));
+    return LastLine();
+  }
+
+ private:
+  int reports_ = 0;
+};
+
+// pond.exe rewrites its statistics file twice a second and when its window closes.
+class WinePond : public Pond {
+ public:
+  WinePond(const char* exe, std::vector<std::string> args) {
+    std::remove(statsPath_.c_str());
+    // Wine sees / as Z:.
+    std::string windowsPath = "Z:" + statsPath_;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    args.insert(args.begin(), exe);
+    args.push_back("--stats=" + windowsPath);
+    child_ = std::make_unique<Child>("/usr/bin/wine", std::move(args));
+  }
+  // A read waits for the next rewrite: what it gives is no older than the call.
+  std::string Stats() override {
+    desktop::Sleep(600);
+    return LastLine();
+  }
+  std::string End() override {
+    const std::string last = Stats();
+    child_->Signal(SIGTERM);
+    EXPECT_TRUE(child_->WaitEnd(10000));
+    return last;
+  }
+};
+
+class X11EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(client.display(), nullptr) << "no X display"; }
+
+  // Starts a pond (pond.exe under Wine when the test names one) and waits for its window.
+  void StartPond(std::vector<std::string> args, std::unique_ptr<Pond>& pond, Window& window) {
+    if (wineExe != nullptr) {
+      pond = std::make_unique<WinePond>(wineExe, std::move(args));
+    } else {
+      pond = std::make_unique<NativePond>(std::move(args));
+    }
+    ASSERT_TRUE(pond->Started());
+    window = ShownWindow(
+        client, "World of Warcraft", [] {}, wineExe != nullptr ? 60'000 : 10'000);
+    ASSERT_NE(window, 0u) << "the pond showed no window";
+    if (wineExe != nullptr) {
+      ASSERT_TRUE(WaitUntil([&] { return !pond->LastLine().empty(); }, 10'000))
+          << "pond.exe writes no statistics";
+    }
+  }
+
+  // Ten casts with a bobber the grid cannot miss: at least nine catches, never
+  // a strike early or beside the bobber, nothing sent while off, nothing to
+  // any other window.
+  void TenCasts(Pond& pond) {
+    Child tolvank(TOLVANK_PROGRAM, {});
+    const Window form1 = ShownWindow(client, "Form1", [] {});
+    ASSERT_NE(form1, 0u);
+    Bystander bystander(client);
+    ASSERT_TRUE(bystander.ShownInFront());
+    // Switched off, it sends nothing: a few ticks go by first.
+    desktop::Sleep(1000);
+    EXPECT_EQ(Field(pond.Stats(), "keysReceived"), 0);
+    EXPECT_EQ(Field(pond.Stats(), "clicksReceived"), 0);
+
+    PressCtrlF1(client);
+    EXPECT_GE(bystander.CtrlF1Keys(), 1) << "the bystander did not have the keyboard";
+    int casts = 0;
+    WaitUntil(
+        [&] {
+          desktop::Sleep(1000);
+          casts = Field(pond.Stats(), "casts");
+          return casts >= 10;
+        },
+        360'000);
+    ASSERT_GE(casts, 10);
+    // Switched off during a cycle: the cycle finishes, then the indicator turns red.
+    PressCtrlF1(client);
+    ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }, 60'000));
+    const std::string atOff = pond.Stats();
+    desktop::Sleep(1500);
+    const std::string later = pond.Stats();
+    EXPECT_EQ(Field(later, "keysReceived"), Field(atOff, "keysReceived")) << "a key after the switch off";
+    EXPECT_EQ(Field(later, "clicksReceived"), Field(atOff, "clicksReceived"))
+        << "a click after the switch off";
+
+    RequestClose(client, form1);
+    EXPECT_TRUE(tolvank.WaitEnd(10000));
+    EXPECT_EQ(tolvank.ExitStatus(), 0);
+    const std::string final = pond.End();
+    std::printf("pond: %s\n", Summary(final).c_str());
+    EXPECT_GE(Field(final, "casts"), 10);
+    EXPECT_GE(Field(final, "catches"), 9);
+    EXPECT_EQ(Field(final, "earlyHooks"), 0);
+    EXPECT_EQ(Field(final, "clicksOffBobber"), 0);
+    EXPECT_EQ(Field(final, "clicksWithoutShift"), 0);
+    EXPECT_TRUE(bystander.Received().empty()) << Joined(bystander.Received());
+  }
+
+  // Waits until the tool watches the bobber: after its search the pointer came
+  // back to the rest point and stays there. The search itself rests there only
+  // for the half second it samples the ordinary cursor.
+  bool WatchBegun(Window game, int milliseconds) {
+    enum class Phase { BeforeSearch, Sampling, Searching, Watching };
+    Phase phase = Phase::BeforeSearch;
+    auto since = std::chrono::steady_clock::now();
+    return WaitUntil(
+        [&] {
+          TRect outer;
+          if (!desktop::GetWindowRect(game, outer)) return false;
+          const TPoint rest{outer.Left + (outer.Right - outer.Left) / 2, outer.Bottom - 200};
+          const bool atRest = x11test::PointerPosition(client) == rest;
+          const auto now = std::chrono::steady_clock::now();
+          switch (phase) {
+            case Phase::BeforeSearch:
+              if (atRest) phase = Phase::Sampling;
+              break;
+            case Phase::Sampling:
+              if (!atRest) phase = Phase::Searching;
+              break;
+            case Phase::Searching:
+              if (atRest) phase = Phase::Watching, since = now;
+              break;
+            case Phase::Watching:
+              if (!atRest) phase = Phase::Searching;
+              break;
+          }
+          return phase == Phase::Watching && now - since >= std::chrono::seconds(2);
+        },
+        milliseconds);
+  }
+
+  // The game is closed while the tool watches its bobber, then comes back.
+  // The tool runs on, says it waits for the game and sends nothing anywhere
+  // until the game is back; then it fishes at the new game.
+  void GameClosedDuringTheWatch() {
+    x11test::InputWatch input;
+    ASSERT_TRUE(input.Ready()) << "no XInput 2 raw events";
+    Child tolvank(TOLVANK_PROGRAM, {});
+    const Window form1 = ShownWindow(
+        client, "Form1", [] {}, 20'000);
+    ASSERT_NE(form1, 0u);
+    // No game yet: the status line shows how the tool looks while it waits for one.
+    ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clLime) > 50; }, 20'000));
+    desktop::Sleep(500);
+    const auto waiting = x11test::ReadClient(client, form1, x11test::kStatusLine);
+    ASSERT_NE(std::adjacent_find(waiting.begin(), waiting.end(), std::not_equal_to<>()), waiting.end())
+        << "no status line to read";
+
+    std::unique_ptr<Pond> pond;
+    Window game = 0;
+    // The bite comes late: the watch has long begun when the game closes.
+    ASSERT_NO_FATAL_FAILURE(
+        StartPond({"--seed=12", "--bobber=48x40", "--bite-min=20000", "--bite-max=22000"}, pond, game));
+    Bystander bystander(client);
+    ASSERT_TRUE(bystander.ShownInFront());
+    XTestFakeMotionEvent(client.display(), DefaultScreen(client.display()), 700, 900, CurrentTime);
+    PressCtrlF1(client);
+    EXPECT_GE(bystander.CtrlF1Keys(), 1) << "the bystander did not have the keyboard";
+    ASSERT_TRUE(WatchBegun(game, 90'000)) << "the tool did not come to watch a bobber";
+    const std::string watched = pond->Stats();
+    EXPECT_GE(Field(watched, "bobbersShown"), 1);
+    EXPECT_EQ(Field(watched, "bites"), 0);
+    EXPECT_EQ(Field(watched, "clicksReceived"), 0);
+
+    input.Restart();
+    RequestClose(client, game);
+    const std::string closed = pond->Ended(30'000);
+    ASSERT_FALSE(closed.empty()) << "the pond still runs after the close request";
+    EXPECT_EQ(pond->ExitStatus(), 0);
+    EXPECT_EQ(Field(closed, "clicksReceived"), 0) << "a click at the game as it closed";
+
+    // Tick after tick the tool looks for the game and finds none.
+    EXPECT_TRUE(WaitUntil([&] { return x11test::ReadClient(client, form1, x11test::kStatusLine) == waiting; },
+                          30'000))
+        << "the status line does not say that the game is missing";
+    desktop::Sleep(2000);
+    EXPECT_FALSE(tolvank.Ended()) << "the tool ended with the game";
+    const auto sent = input.Take();
+    EXPECT_EQ(sent.Keys, 0) << "keys sent while the game was gone";
+    EXPECT_EQ(sent.Buttons, 0) << "buttons sent while the game was gone";
+    EXPECT_EQ(sent.Moves, 0) << "the pointer moved while the game was gone";
+
+    // The game is back: the tool fishes at it.
+    std::unique_ptr<Pond> again;
+    ASSERT_NO_FATAL_FAILURE(
+        StartPond({"--seed=13", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, again, game));
+    int catches = 0;
+    WaitUntil(
+        [&] {
+          desktop::Sleep(1000);
+          catches = Field(again->Stats(), "catches");
+          return catches >= 1;
+        },
+        120'000);
+    EXPECT_GE(catches, 1) << "no catch at the game that came back";
+
+    PressCtrlF1(client);
+    EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }, 60'000));
+    RequestClose(client, form1);
+    EXPECT_TRUE(tolvank.WaitEnd(10000));
+    EXPECT_EQ(tolvank.ExitStatus(), 0);
+    const std::string final = again->End();
+    std::printf("pond after the return: %s\n", Summary(final).c_str());
+    EXPECT_GE(Field(final, "catches"), 1);
+    EXPECT_EQ(Field(final, "earlyHooks"), 0);
+    EXPECT_EQ(Field(final, "clicksOffBobber"), 0);
+    EXPECT_EQ(Field(final, "clicksWithoutShift"), 0);
+    EXPECT_TRUE(bystander.Received().empty()) << Joined(bystander.Received());
+  }
+
+  // Wine runs this pond.exe for the test, when it names one.
+  bool UseWinePond() {
+    const char* exe = std::getenv("TOLVANK_WINE_POND");
+    if (exe == nullptr || *exe == 0) return false;
+    wineExe = exe;
+    return true;
+  }
+
+  TestClient client;
+  const char* wineExe = nullptr;
+};
+
+TEST_F(X11EndToEnd, TenCastsAtTheNativePond) {
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
+  TenCasts(*pond);
+}
+
+TEST_F(X11EndToEnd, TenCastsAtTheWindowsPondUnderWine) {
+  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
+  TenCasts(*pond);
+}
+
+TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheNativePond) { GameClosedDuringTheWatch(); }
+
+TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheWindowsPondUnderWine) {
+  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  GameClosedDuringTheWatch();
+}
+
+}  // namespace
