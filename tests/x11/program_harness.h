@@ -38,19 +38,6 @@ inline constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
 // The band of the main window where the status line shows, whatever its length.
 inline constexpr TRect kStatusLine{20, 330, 306, 370};
 
-// What the window manager sends when the user closes a window.
-inline void RequestClose(TestClient& client, Window w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = client.Intern("WM_PROTOCOLS");
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(client.Intern("WM_DELETE_WINDOW"));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(client.display(), w, False, NoEventMask, &e);
-  XSync(client.display(), False);
-}
-
 inline void PressCtrlF1(TestClient& client) {
   const KeyCode ctrl = XKeysymToKeycode(client.display(), XK_Control_L);
   const KeyCode f1 = XKeysymToKeycode(client.display(), XK_F1);
@@ -119,19 +106,6 @@ inline int CountColour(TestClient& client, Window w, const TRect& r, TColor colo
   const std::uint32_t rgb = ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
   const auto pixels = ReadClient(client, w, r);
   return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
-}
-
-// Where the pointer is now.
-inline TPoint PointerPosition(TestClient& client) {
-  Window root = None;
-  Window child = None;
-  int x = 0;
-  int y = 0;
-  int wx = 0;
-  int wy = 0;
-  unsigned state = 0;
-  XQueryPointer(client.display(), client.root(), &root, &child, &x, &y, &wx, &wy, &state);
-  return {x, y};
 }
 
 // A program of ours in a process of its own, ended (if still running) with it.

@@ -172,6 +172,32 @@ class TestClient {
     return {x, y};
   }
 
+  // Where the pointer is now, as every client sees it.
+  TPoint Pointer() const {
+    Window rootReturn = None;
+    Window child = None;
+    int x = 0;
+    int y = 0;
+    int wx = 0;
+    int wy = 0;
+    unsigned state = 0;
+    XQueryPointer(display_, root(), &rootReturn, &child, &x, &y, &wx, &wy, &state);
+    return {x, y};
+  }
+
+  // What the window manager sends when the user closes a window.
+  void RequestClose(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = Intern("WM_PROTOCOLS");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(Intern("WM_DELETE_WINDOW"));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XSync(display_, False);
+  }
+
   Window Focus() const {
     Window focus = None;
     int revert = 0;

@@ -114,15 +114,7 @@ TEST_F(X11Cursor, PointerMovesWhereAsked) {
     ASSERT_TRUE(desktop::GetCursorPos(at));
     EXPECT_EQ(at, p);
     // The other clients see it too: it went through the server's input path.
-    Window root = None;
-    Window child = None;
-    int x = 0;
-    int y = 0;
-    int wx = 0;
-    int wy = 0;
-    unsigned state = 0;
-    XQueryPointer(client.display(), client.root(), &root, &child, &x, &y, &wx, &wy, &state);
-    EXPECT_EQ((TPoint{x, y}), p);
+    EXPECT_EQ(client.Pointer(), p);
   }
 }
 

@@ -31,7 +31,6 @@ using x11test::Child;
 using x11test::CountColour;
 using x11test::kIndicator;
 using x11test::PressCtrlF1;
-using x11test::RequestClose;
 using x11test::ShownWindow;
 using x11test::TestClient;
 using x11test::WaitUntil;
@@ -203,7 +202,7 @@ class X11EndToEnd : public ::testing::Test {
     EXPECT_EQ(Field(later, "clicksReceived"), Field(atOff, "clicksReceived"))
         << "a click after the switch off";
 
-    RequestClose(client, form1);
+    client.RequestClose(form1);
     EXPECT_TRUE(tolvank.WaitEnd(10000));
     EXPECT_EQ(tolvank.ExitStatus(), 0);
     const std::string final = pond.End();
@@ -228,7 +227,7 @@ class X11EndToEnd : public ::testing::Test {
           TRect outer;
           if (!desktop::GetWindowRect(game, outer)) return false;
           const TPoint rest{outer.Left + (outer.Right - outer.Left) / 2, outer.Bottom - 200};
-          const bool atRest = x11test::PointerPosition(client) == rest;
+          const bool atRest = client.Pointer() == rest;
           const auto now = std::chrono::steady_clock::now();
           switch (phase) {
             case Phase::BeforeSearch:
@@ -283,7 +282,7 @@ class X11EndToEnd : public ::testing::Test {
     EXPECT_EQ(Field(watched, "clicksReceived"), 0);
 
     input.Restart();
-    RequestClose(client, game);
+    client.RequestClose(game);
     const std::string closed = pond->Ended(30'000);
     ASSERT_FALSE(closed.empty()) << "the pond still runs after the close request";
     EXPECT_EQ(pond->ExitStatus(), 0);
@@ -316,7 +315,7 @@ class X11EndToEnd : public ::testing::Test {
 
     PressCtrlF1(client);
     EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }, 60'000));
-    RequestClose(client, form1);
+    client.RequestClose(form1);
     EXPECT_TRUE(tolvank.WaitEnd(10000));
     EXPECT_EQ(tolvank.ExitStatus(), 0);
     const std::string final = again->End();

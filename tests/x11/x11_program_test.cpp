@@ -28,7 +28,6 @@ using x11test::Child;
 using x11test::CountColour;
 using x11test::kIndicator;
 using x11test::PressCtrlF1;
-using x11test::RequestClose;
 using x11test::ShownWindow;
 using x11test::TestClient;
 using x11test::WaitUntil;
@@ -79,7 +78,7 @@ void RunTheProgram(TestClient& client, const ScaledLayout& layout, bool placed) 
   PressCtrlF1(client);
   EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, indicator, clRed) > 30; }));
 
-  RequestClose(client, form1);
+  client.RequestClose(form1);
   EXPECT_TRUE(tolvank.WaitEnd(10000)) << "still running after the close request";
   EXPECT_EQ(tolvank.ExitStatus(), 0);
 }
@@ -134,7 +133,7 @@ TEST(X11Program, ShowsItsStatusAndSwitchesOnCtrlF1) {
     EXPECT_EQ(Trace_Form->Trace_Memo->Line(0), "Toggle Actif");
 
     // The close request ends the loop; the close event gives Ctrl+F1 back.
-    RequestClose(client, form1);
+    client.RequestClose(form1);
     EXPECT_TRUE(WaitUntil([&] {
       pump();
       return Application->Terminated();
@@ -193,7 +192,7 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
   EXPECT_EQ(CountColour(client, secondForm, kIndicator, clRed), 0);
   EXPECT_FALSE(first.Ended());
 
-  RequestClose(client, secondForm);
+  client.RequestClose(secondForm);
   EXPECT_TRUE(second.WaitEnd(10000)) << "the second copy still runs after the close request";
   EXPECT_EQ(second.ExitStatus(), 0);
 
@@ -201,7 +200,7 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
   PressCtrlF1(client);
   EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clRed) > 30; }, 20'000))
       << "Ctrl+F1 no longer reaches the first copy";
-  RequestClose(client, firstForm);
+  client.RequestClose(firstForm);
   EXPECT_TRUE(first.WaitEnd(10000)) << "the first copy still runs after the close request";
   EXPECT_EQ(first.ExitStatus(), 0);
 

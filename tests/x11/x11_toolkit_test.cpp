@@ -130,19 +130,6 @@ class X11Toolkit : public ::testing::Test {
     return found;
   }
 
-  // What the window manager sends when the user closes a window.
-  void RequestClose(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = client.Intern("WM_PROTOCOLS");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(client.Intern("WM_DELETE_WINDOW"));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(client.display(), w, False, NoEventMask, &e);
-    XSync(client.display(), False);
-  }
-
   // The screen's pixels as 0x00RRGGBB, read by the program's own capture.
   static std::vector<std::uint32_t> Capture(int x, int y, int width, int height) {
     TBitmap b;
@@ -215,14 +202,14 @@ TEST_F(X11Toolkit, CloseRequestsTakeEffectWhenMessagesAreHandled) {
   ASSERT_NE(mainWindow, 0u);
   ASSERT_NE(otherWindow, 0u);
 
-  RequestClose(otherWindow);
+  client.RequestClose(otherWindow);
   desktop::Sleep(200);  // busy: nothing happens yet
   EXPECT_TRUE(other->Visible());
   app->HandleMessage();  // a form other than the main one hides
   EXPECT_FALSE(other->Visible());
   EXPECT_FALSE(app->Terminated());
 
-  RequestClose(mainWindow);
+  client.RequestClose(mainWindow);
   desktop::Sleep(200);  // a tick falls due as well
   EXPECT_EQ(main->closes, 0);
   const int ticks = main->ticks;
