@@ -11,7 +11,9 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -576,9 +578,56 @@ Handle TForm::WindowHandle() const {
   return impl_->handle;
 }
 
+namespace {
+
+// Windows puts a form's frame at its designed place, where FLTK asks X window
+// managers to put the client area. Once the window manager has framed the
+// window, it moves by the frame's left and top widths, unless the window
+// manager placed it elsewhere of its own accord (a screen too small for it).
+void PutFrameAtDesignedPlace(Fl_Window& window, int designX, int designY) {
+  const Window xid = fl_xid(&window);
+  XWindowAttributes attributes{};
+  for (int waited = 0; waited < 1000; waited += 5) {
+    if (XGetWindowAttributes(fl_display, xid, &attributes) == 0 || attributes.map_state == IsViewable) break;
+    const timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  int x = 0;
+  int y = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(fl_display, xid, RootWindow(fl_display, fl_screen), 0, 0, &x, &y, &child) ||
+      x != designX || y != designY) {
+    return;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom extents = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False);
+  if (XGetWindowProperty(fl_display, xid, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success) {
+    return;
+  }
+  long left = 0;
+  long top = 0;
+  if (data != nullptr && type == XA_CARDINAL && format == 32 && count == 4) {
+    const auto* values = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    left = values[0];
+    top = values[2];
+  }
+  if (data != nullptr) XFree(data);
+  if (left > 0 || top > 0) window.position(designX + static_cast<int>(left), designY + static_cast<int>(top));
+}
+
+}  // namespace
+
 void TForm::Show() {
   (void)WindowHandle();
+  const bool first = !impl_->window->shown();
   impl_->window->show();
+  if (first)
+    PutFrameAtDesignedPlace(*impl_->window, Scale(spec_.Left, impl_->dpi), Scale(spec_.Top, impl_->dpi));
 }
 
 void TForm::Hide() {

@@ -33,7 +33,7 @@ using x11test::TestClient;
 using x11test::WaitUntil;
 
 // Both windows' client areas and the indicator at a display scale; where the
-// windows open, for a screen that holds them whole.
+// windows' frames open, for a screen that holds them whole.
 struct ScaledLayout {
   int Dpi;
   TPoint Form1At;
@@ -65,8 +65,12 @@ void RunTheProgram(TestClient& client, const ScaledLayout& layout, bool placed) 
   EXPECT_EQ(a.width, layout.TraceWidth);
   EXPECT_EQ(a.height, layout.TraceHeight);
   if (placed) {
-    EXPECT_EQ(client.RootPosition(form1), layout.Form1At);
-    EXPECT_EQ(client.RootPosition(trace), layout.TraceAt);
+    // As on Windows, the frame's corner is at the designed place.
+    TRect outer{};
+    ASSERT_TRUE(desktop::GetWindowRect(static_cast<Handle>(form1), outer));
+    EXPECT_EQ((TPoint{outer.Left, outer.Top}), layout.Form1At);
+    ASSERT_TRUE(desktop::GetWindowRect(static_cast<Handle>(trace), outer));
+    EXPECT_EQ((TPoint{outer.Left, outer.Top}), layout.TraceAt);
   }
 
   // The indicator, lime before the first switch, green with "ACTIF", red with "INACTIF".
