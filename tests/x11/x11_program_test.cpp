@@ -179,10 +179,16 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
       },
       20'000);
   ASSERT_NE(secondForm, 0u) << "the second copy showed no main window";
-  // Both open at the designed place: the second goes aside so that both indicators show.
-  XMoveWindow(client.display(), secondForm, 420, 57);
-  XSync(client.display(), False);
-  ASSERT_TRUE(WaitUntil([&] { return client.RootPosition(secondForm).X < 800; }))
+  // Both open at the designed place: the second goes aside so that both
+  // indicators show, again if it was still putting its frame in place.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (client.RootPosition(secondForm).X < 800) return true;
+        XMoveWindow(client.display(), secondForm, 420, 57);
+        XSync(client.display(), False);
+        return false;
+      },
+      20'000))
       << "the second copy did not move";
   EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clLime) > 50; }, 20'000));
   EXPECT_TRUE(WaitUntil([&] { return CountColour(client, secondForm, kIndicator, clLime) > 50; }, 20'000));
