@@ -2,6 +2,8 @@
 #include "desktop/x11/connection.h"
 
 #include <bit>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -177,6 +179,39 @@ PixelFormat ScreenPixelFormat(Display* display) {
     format.BlueMask = visual->blue_mask;
   }
   return format;
+}
+
+// A property's raw items; nothing when the window or the property is missing.
+// Reads on another client's window: it may be gone by now.
+std::optional<std::vector<unsigned char>> ReadProperty(Display* display, Window window, Atom property,
+                                                       Atom type, int& format, unsigned long& items) {
+  ErrorTrap trap(display);
+  Atom actualType = None;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actualType,
+                                        &format, &items, &after, &data);
+  if (status != Success || trap.Failed() || actualType == None ||
+      (type != AnyPropertyType && actualType != type)) {
+    if (data != nullptr) XFree(data);
+    return std::nullopt;
+  }
+  const std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+  std::vector<unsigned char> bytes(data, data + items * unit);
+  XFree(data);
+  return bytes;
+}
+
+// 32-bit items come as longs, whatever the size of long.
+std::vector<unsigned long> ReadLongs(Display* display, Window window, const char* property, Atom type) {
+  int format = 0;
+  unsigned long items = 0;
+  auto bytes = ReadProperty(display, window, Intern(property), type, format, items);
+  std::vector<unsigned long> values;
+  if (!bytes || format != 32) return values;
+  values.resize(items);
+  std::memcpy(values.data(), bytes->data(), items * sizeof(long));
+  return values;
 }
 
 }  // namespace desktop::x11

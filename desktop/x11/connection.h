@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace desktop::x11 {
 
@@ -42,6 +44,14 @@ class ErrorTrap {
 };
 
 Atom Intern(const char* name);
+
+// A property's raw items; nothing when the window or the property is missing.
+// Reads on another client's window: it may be gone by now.
+std::optional<std::vector<unsigned char>> ReadProperty(Display* display, Window window, Atom property,
+                                                       Atom type, int& format, unsigned long& items);
+// A property of 32-bit items (they come as longs, whatever the size of long);
+// empty when it is missing.
+std::vector<unsigned long> ReadLongs(Display* display, Window window, const char* property, Atom type);
 
 struct ScreenSize {
   int Width = 0;

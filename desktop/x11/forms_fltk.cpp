@@ -28,6 +28,7 @@
 #include "desktop/platform.h"
 #include "desktop/toolkit.h"
 #include "desktop/x11/bitmap_dc.h"
+#include "desktop/x11/connection.h"
 #include "desktop/x11/cursor_image.h"
 #include "desktop/x11/desktop_dpi.h"
 #include "desktop/x11/handles.h"
@@ -599,25 +600,11 @@ void PutFrameAtDesignedPlace(Fl_Window& window, int designX, int designY) {
       x != designX || y != designY) {
     return;
   }
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  const Atom extents = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False);
-  if (XGetWindowProperty(fl_display, xid, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) != Success) {
-    return;
-  }
-  long left = 0;
-  long top = 0;
-  if (data != nullptr && type == XA_CARDINAL && format == 32 && count == 4) {
-    const auto* values = reinterpret_cast<const long*>(data);  // left, right, top, bottom
-    left = values[0];
-    top = values[2];
-  }
-  if (data != nullptr) XFree(data);
-  if (left > 0 || top > 0) window.position(designX + static_cast<int>(left), designY + static_cast<int>(top));
+  const auto frame = desktop::x11::ReadLongs(fl_display, xid, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (frame.size() != 4) return;
+  const int left = static_cast<int>(frame[0]);  // left, right, top, bottom
+  const int top = static_cast<int>(frame[2]);
+  if (left > 0 || top > 0) window.position(designX + left, designY + top);
 }
 
 }  // namespace

@@ -35,43 +35,10 @@ using x11::HandleKind;
 using x11::Intern;
 using x11::KindOf;
 using x11::MakeHandle;
+using x11::ReadLongs;
+using x11::ReadProperty;
 
 namespace {
-
-// ---------------------------------------------------------------- window properties
-
-// A property's raw items; nothing when the window or the property is missing.
-// Reads on another client's window: it may be gone by now.
-std::optional<std::vector<unsigned char>> ReadProperty(Display* display, Window window, Atom property,
-                                                       Atom type, int& format, unsigned long& items) {
-  ErrorTrap trap(display);
-  Atom actualType = None;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actualType,
-                                        &format, &items, &after, &data);
-  if (status != Success || trap.Failed() || actualType == None ||
-      (type != AnyPropertyType && actualType != type)) {
-    if (data != nullptr) XFree(data);
-    return std::nullopt;
-  }
-  const std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-  std::vector<unsigned char> bytes(data, data + items * unit);
-  XFree(data);
-  return bytes;
-}
-
-// 32-bit items come as longs, whatever the size of long.
-std::vector<unsigned long> ReadLongs(Display* display, Window window, const char* property, Atom type) {
-  int format = 0;
-  unsigned long items = 0;
-  auto bytes = ReadProperty(display, window, Intern(property), type, format, items);
-  std::vector<unsigned long> values;
-  if (!bytes || format != 32) return values;
-  values.resize(items);
-  std::memcpy(values.data(), bytes->data(), items * sizeof(long));
-  return values;
-}
 
 std::optional<std::string> TitleOf(Display* display, Window window) {
   int format = 0;

@@ -24,19 +24,6 @@ wait_window() {
   return 1
 }
 
-# ends_cleanly PID SECONDS: the process has ended with status 0.
-ends_cleanly() {
-  local pid=$1 end=$((SECONDS + $2)) rc
-  while ((SECONDS < end)) && kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null
-    return 1
-  fi
-  wait "$pid"
-  rc=$?
-  [[ $rc -eq 0 ]]
-}
-
 FOLDER=tolvank-$VERSION
 [[ $(basename "$ZIP") == "tolvank-$VERSION-win64.zip" ]] && ok "zip named $(basename "$ZIP")" ||
   fail "the zip is named $(basename "$ZIP"), not tolvank-$VERSION-win64.zip"

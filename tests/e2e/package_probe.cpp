@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/win32/native.h"
+
 namespace {
 
-std::string Narrow(const wchar_t* text) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-  if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
+using desktop::win32::Narrow;
 
 int PrintVersion(const wchar_t* file) {
   DWORD handle = 0;

@@ -1,6 +1,7 @@
 # Tests of the spine under Wine: the toolkit and system operations on their
 # own, then the program seen from outside.
 add_executable(spine_probe spine_probe.cpp)
+target_include_directories(spine_probe PRIVATE ${PROJECT_SOURCE_DIR})
 tolvank_warnings(spine_probe)
 add_executable(spine_fakegame spine_fakegame.cpp)
 tolvank_warnings(spine_fakegame)

@@ -13,14 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "desktop/win32/native.h"
+
 namespace {
 
-std::string Narrow(const wchar_t* text) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-  if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
+using desktop::win32::Narrow;
 
 BOOL CALLBACK PrintChild(HWND child, LPARAM) {
   wchar_t cls[64] = {};
