@@ -65,12 +65,16 @@ void RunTheProgram(TestClient& client, const ScaledLayout& layout, bool placed) 
   EXPECT_EQ(a.width, layout.TraceWidth);
   EXPECT_EQ(a.height, layout.TraceHeight);
   if (placed) {
-    // As on Windows, the frame's corner is at the designed place.
-    TRect outer{};
-    ASSERT_TRUE(desktop::GetWindowRect(static_cast<Handle>(form1), outer));
-    EXPECT_EQ((TPoint{outer.Left, outer.Top}), layout.Form1At);
-    ASSERT_TRUE(desktop::GetWindowRect(static_cast<Handle>(trace), outer));
-    EXPECT_EQ((TPoint{outer.Left, outer.Top}), layout.TraceAt);
+    // As on Windows, the frame's corner is at the designed place, once the
+    // program has moved the window the window manager framed.
+    const auto corner = [](Window w) {
+      TRect outer{};
+      desktop::GetWindowRect(static_cast<Handle>(w), outer);
+      return TPoint{outer.Left, outer.Top};
+    };
+    WaitUntil([&] { return corner(form1) == layout.Form1At && corner(trace) == layout.TraceAt; });
+    EXPECT_EQ(corner(form1), layout.Form1At);
+    EXPECT_EQ(corner(trace), layout.TraceAt);
   }
 
   // The indicator, lime before the first switch, green with "ACTIF", red with "INACTIF".
