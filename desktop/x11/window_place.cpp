@@ -13,13 +13,20 @@ void WindowPlace::Follow(Window window) {
   gone_ = false;
   stale_ = false;
   if (display_ == nullptr || window == None) return;
-  configured_.emplace(display_, ConfigureNotify, window,
-                      [this](const XEvent& event) { Configured(event.xconfigure); });
-  reparented_.emplace(display_, ReparentNotify, window, [this](const XEvent& event) {
+  // Events from before the selection below are about an earlier window that
+  // had the same id (ids come back once freed): not this one's.
+  const unsigned long since = NextRequest(display_);
+  configured_.emplace(display_, ConfigureNotify, window, [this, since](const XEvent& event) {
+    if (event.xany.serial >= since) Configured(event.xconfigure);
+  });
+  reparented_.emplace(display_, ReparentNotify, window, [this, since](const XEvent& event) {
+    if (event.xany.serial < since) return;
     parent_ = event.xreparent.parent;
     stale_ = true;
   });
-  destroyed_.emplace(display_, DestroyNotify, window, [this](const XEvent&) { gone_ = true; });
+  destroyed_.emplace(display_, DestroyNotify, window, [this, since](const XEvent& event) {
+    if (event.xany.serial >= since) gone_ = true;
+  });
   ErrorTrap trap(display_);
   // This connection's own selection on the window: the game's own is untouched.
   XSelectInput(display_, window, StructureNotifyMask);
