@@ -320,6 +320,7 @@ TEST_F(X11Screen, TheGameWindowIsFollowedAsItMoves) {
 // game shows in the capture there, as it always did.
 TEST_F(X11Screen, AnXServerOfItsOwnKeepsTheRoot) {
   EXPECT_FALSE(desktop::x11::IsXwayland(desktop::x11::Connection()));
+  EXPECT_TRUE(desktop::x11::RootHasPixels(desktop::x11::Connection()));
   TestClient::WindowSpec spec;
   spec.X = at.X + 32;
   spec.Y = at.Y;
