@@ -8,6 +8,8 @@
 # What an install makes (files and the directories it had to create) is listed
 # in DIR/share/tolvank/installed; the uninstall removes that and nothing else.
 # A copy of this script stays in DIR/share/tolvank, for the uninstall.
+# Started as `sh install.sh`, it goes on in bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
 
 ME=install.sh

@@ -152,11 +152,11 @@ for line in open(sys.argv[1], encoding="utf-8"):
 PY
 }
 
-# ---- into ~/.local of a home that has nothing yet
+# ---- into ~/.local of a home that has nothing yet, started as `sh install.sh`
 HOME_DIR=$WORK/home
 mkdir -p "$HOME_DIR"
-(cd "$WORK" && HOME=$HOME_DIR XDG_DATA_HOME="" XDG_DATA_DIRS="" "$INSTALL" >"$WORK/install.log" 2>&1)
-expect "install.sh into ~/.local succeeds" test $? -eq 0
+(cd "$WORK" && HOME=$HOME_DIR XDG_DATA_HOME="" XDG_DATA_DIRS="" sh "$INSTALL" >"$WORK/install.log" 2>&1)
+expect "sh install.sh into ~/.local succeeds" test $? -eq 0
 cat "$WORK/install.log" >&2
 expect "it put every file into ~/.local" has_installed "$HOME_DIR/.local"
 for entry in tolvank tolvank-pond; do
