@@ -1,6 +1,6 @@
 // Where the toolkit's two halves meet; private to desktop/. The portable half
 // (forms_common.cpp, drawing_rule.cpp) holds the toolkit's decisions and plain
-// state. Each desktop's backend (win32/, sim/) makes the native calls of
+// state. Each desktop's backend (win32/, x11/, sim/) makes the native calls of
 // `toolkit::native` for it, and hands it what the window system delivers
 // through the rules below, so that every desktop honours the same ones.
 #pragma once

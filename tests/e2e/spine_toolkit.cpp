@@ -44,9 +44,9 @@ HWND ChildWithText(HWND parent, const std::wstring& text) {
 const TComponentSpec kMainComponents[] = {
     {TComponentKind::Label, "Label1", 10, 10, 34, 15, "Label1"},
     {TComponentKind::Label, "Big", 10, 30, 226, 27, "Ctrl + F1", {"Arial", -24, clLime}},
-    {TComponentKind::Memo, "Memo", 10, 70, 200, 80, "", {}, 0, true},
-    {TComponentKind::Button, "Button1", 220, 70, 75, 25, "clear", {}, 1},
-    {TComponentKind::Timer, "Timer1", 0, 0, 0, 0, "", {}, -1, false, 20},
+    {TComponentKind::Memo, "Memo", 10, 70, 200, 80, "", {}, true},
+    {TComponentKind::Button, "Button1", 220, 70, 75, 25, "clear"},
+    {TComponentKind::Timer, "Timer1", 0, 0, 0, 0, "", {}, false, 20},
 };
 const TFormSpec kMainSpec{"SpineMain", 40, 60, 320, 260, kMainComponents};
 const TFormSpec kOtherSpec{"SpineOther", 420, 60, 200, 100, {}};
