@@ -218,6 +218,7 @@ class TBitmap {
   void DrawIcon(int x, int y, const TIcon& icon);
 
   struct Impl;
+  Impl& impl() { return *impl_; }
 
  private:
   void Resize(int width, int height);

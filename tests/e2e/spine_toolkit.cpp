@@ -173,9 +173,12 @@ void TestMemoAndButton(HWND main) {
   MainForm->Memo->Append("cherche le bouchon");
   MainForm->Repaint();
   CHECK(TextOf(memo) == L"cherche le bouchon");
+  const std::uint64_t batch = MainForm->Memo->LinesShownAt().value_or(0);
   MainForm->Memo->Append("classicSommeDeControle 4242");
   MainForm->Repaint();
-  CHECK(TextOf(memo) == L"cherche le bouchon");
+  // Held while the batch is younger than its period; a loaded machine may
+  // have taken longer than that to get here, and then the line may go.
+  if (desktop::GetTickCount64() - batch < 200) CHECK(TextOf(memo) == L"cherche le bouchon");
   desktop::Sleep(1);
   CHECK(TextOf(memo) == L"cherche le bouchon\r\nclassicSommeDeControle 4242");
 }

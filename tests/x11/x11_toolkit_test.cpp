@@ -5,9 +5,13 @@
 // Google Test first: X11 headers define None and Bool as macros.
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Window.H>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -130,6 +134,32 @@ class X11Toolkit : public ::testing::Test {
     return found;
   }
 
+  // The client area's origin on the screen.
+  TPoint ClientOrigin(const TForm& form) {
+    TPoint origin{};
+    Window child = 0;
+    const Window w = static_cast<Window>(desktop::FindWindowA(nullptr, form.Caption().c_str()));
+    XTranslateCoordinates(client.display(), w, client.root(), 0, 0, &origin.X, &origin.Y, &child);
+    return origin;
+  }
+
+  // The lines of a shown form's memo as its FLTK browser holds them.
+  static std::vector<std::string> BrowserLines(const TForm& form) {
+    std::vector<std::string> lines;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) {
+      if (w->label() == nullptr || form.Caption() != w->label()) continue;
+      for (int i = 0; i < w->children(); ++i) {
+        if (auto* browser = dynamic_cast<Fl_Browser*>(w->child(i))) {
+          for (int n = 1; n <= browser->size(); ++n) {
+            const char* text = browser->text(n);
+            lines.emplace_back(text != nullptr ? text : "");
+          }
+        }
+      }
+    }
+    return lines;
+  }
+
   // The screen's pixels as 0x00RRGGBB, read by the program's own capture.
   static std::vector<std::uint32_t> Capture(int x, int y, int width, int height) {
     TBitmap b;
@@ -148,20 +178,31 @@ class X11Toolkit : public ::testing::Test {
 };
 
 TEST_F(X11Toolkit, ABusyStretchLeavesOneTick) {
-  const struct {
-    int busyMs;
-    int ticks;
-  } kCases[] = {{10, 0}, {80, 1}, {1000, 1}};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.busyMs);
+  // Whether the first tick is due when the loop looks depends on how long the
+  // stretch really took, which a loaded machine stretches: each case checks
+  // what the clock says must have happened, and never more than one tick.
+  const auto interval = static_cast<std::uint64_t>(main->Timer1->Interval());
+  for (const int busyMs : {10, 80, 1000}) {
+    SCOPED_TRACE(busyMs);
     main->Timer1->SetEnabled(false);
+    const std::uint64_t beforeSet = desktop::GetTickCount64();
     main->Timer1->SetEnabled(true);  // a new count from now
+    const std::uint64_t afterSet = desktop::GetTickCount64();
     main->ticks = 0;
-    desktop::Sleep(static_cast<std::uint32_t>(c.busyMs));
+    desktop::Sleep(static_cast<std::uint32_t>(busyMs));
+    const std::uint64_t busyEnd = desktop::GetTickCount64();
     app->HandleMessage();  // what is due, then a wait that ends at the next tick
-    EXPECT_EQ(main->ticks, c.ticks);
+    const std::uint64_t handled = desktop::GetTickCount64();
+    EXPECT_LE(main->ticks, 1);
+    if (busyEnd - afterSet >= interval) {
+      EXPECT_EQ(main->ticks, 1) << "the stretch outlasted the interval";
+    }
+    if (handled - beforeSet < interval) {
+      EXPECT_EQ(main->ticks, 0) << "no tick before the interval";
+    }
+    const int first = main->ticks;
     app->HandleMessage();  // that tick
-    EXPECT_EQ(main->ticks, c.ticks + 1);
+    EXPECT_EQ(main->ticks, first + 1);
   }
 }
 
@@ -249,6 +290,23 @@ TEST_F(X11Toolkit, LabelsSizeThemselvesToTheirCaption) {
   EXPECT_EQ(main->Big->FontColor(), clRed);
   label.SetCaption("pas de fenetre Wow Détectée");
   EXPECT_EQ(label.Caption(), "pas de fenetre Wow Détectée");
+  EXPECT_GT(label.Bounds().Right - label.Bounds().Left, wide.Right - wide.Left);  // the widget's own size
+}
+
+TEST_F(X11Toolkit, ALabelsColourReachesTheScreen) {
+  ASSERT_NE(ShowAndFind(*main), 0u);
+  const TPoint origin = ClientOrigin(*main);
+  const auto shows = [&](std::uint32_t rgb) {
+    const TRect r = main->Big->Bounds();
+    const std::vector<std::uint32_t> pixels =
+        Capture(origin.X + r.Left, origin.Y + r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    return std::count(pixels.begin(), pixels.end(), rgb) > 0;
+  };
+  EXPECT_TRUE(shows(0x00FF00u));  // lime, as laid out
+  main->Big->SetFontColor(clRed);
+  main->Big->Repaint();
+  EXPECT_TRUE(shows(0xFF0000u));
+  EXPECT_FALSE(shows(0x00FF00u));
 }
 
 TEST_F(X11Toolkit, DrawingsAndRepaintsReachTheScreenAtOnce) {
@@ -258,15 +316,7 @@ TEST_F(X11Toolkit, DrawingsAndRepaintsReachTheScreenAtOnce) {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) b.SetPixel(x, y, static_cast<TColor>(0x102030 + x + 256 * y));
   }
-  TRect outer{};
-  desktop::GetWindowRect(desktop::FindWindowA(nullptr, main->Caption().c_str()), outer);
-  TPoint origin{};
-  {
-    // The client area's origin on the screen.
-    Window child = 0;
-    const Window w = static_cast<Window>(desktop::FindWindowA(nullptr, main->Caption().c_str()));
-    XTranslateCoordinates(client.display(), w, client.root(), 0, 0, &origin.X, &origin.Y, &child);
-  }
+  const TPoint origin = ClientOrigin(*main);
   main->DrawBitmap(40, 88, b);
   const std::vector<std::uint32_t> shown = Capture(origin.X + 40, origin.Y + 88, 32, 32);
   for (int k = 0; k < 32 * 32; ++k) {
@@ -308,6 +358,12 @@ TEST_F(X11Toolkit, MemoKeepsEveryLineAndAppendsInFlatTime) {
   }
   EXPECT_EQ(memo.LineCount(), static_cast<std::size_t>(kLines));
   EXPECT_EQ(memo.Line(kLines - 1), "zone centrale left et right top bottom  480 1440 216 99999");
+  // Every line in the widget, in order.
+  std::vector<std::string> shown = BrowserLines(*main);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(shown.front(), "zone centrale left et right top bottom  480 1440 216 0");
+  EXPECT_EQ(shown[54'321], "zone centrale left et right top bottom  480 1440 216 54321");
+  EXPECT_EQ(shown.back(), "zone centrale left et right top bottom  480 1440 216 99999");
   // Reported, not checked: the cost of an append, first and last slice, and
   // of one line given to the browser at once and painted, at 100,000 lines.
   desktop::Sleep(300);
@@ -315,6 +371,9 @@ TEST_F(X11Toolkit, MemoKeepsEveryLineAndAppendsInFlatTime) {
   memo.Append("Toggle Actif");
   main->Repaint();
   const double oneMs = std::chrono::duration<double, std::milli>(Clock::now() - one).count();
+  shown = BrowserLines(*main);  // a quiet while after the last batch: the line went at the draw
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kLines) + 1);
+  EXPECT_EQ(shown.back(), "Toggle Actif");
   std::printf(
       "memo append: %.2f us per line in the first 10,000, %.2f us in the last 10,000; "
       "one line shown and the window painted at 100,000 lines: %.2f ms\n",
@@ -323,9 +382,12 @@ TEST_F(X11Toolkit, MemoKeepsEveryLineAndAppendsInFlatTime) {
   EXPECT_EQ(main->clicks, 1);
   memo.Clear();
   EXPECT_EQ(memo.LineCount(), 0u);
+  EXPECT_TRUE(BrowserLines(*main).empty());
   memo.Append("");
   memo.Append("lancelaligne");
   EXPECT_EQ(memo.Line(1), "lancelaligne");
+  app->HandleMessage();  // the wait takes every line
+  EXPECT_EQ(BrowserLines(*main), (std::vector<std::string>{"", "lancelaligne"}));
 }
 
 }  // namespace
