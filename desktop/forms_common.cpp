@@ -1,7 +1,8 @@
 // The toolkit's decisions and plain state, the same on every desktop: close
 // policy, application lifecycle, which messages reach Dispatch, memo lines,
-// captions, bitmap sizes (the timer queue and the dispatch order:
-// timer_queue.cpp; the drawing rule: drawing_rule.cpp, screen_calls.cpp). The backends make the native calls (toolkit.h).
+// captions, bitmap sizes. The timer queue and the dispatch order are in
+// timer_queue.cpp, the drawing rule in drawing_rule.cpp and screen_calls.cpp;
+// the backends make the native calls (toolkit.h).
 #include "desktop/forms.h"
 
 #include <algorithm>

@@ -19,7 +19,8 @@ struct TQueued {
 std::vector<TQueued> g_queued;  // in the order the timers were first set
 
 TQueued* Find(const TTimer& timer) {
-  auto it = std::find_if(g_queued.begin(), g_queued.end(), [&](const TQueued& q) { return q.timer == &timer; });
+  auto it =
+      std::find_if(g_queued.begin(), g_queued.end(), [&](const TQueued& q) { return q.timer == &timer; });
   return it == g_queued.end() ? nullptr : &*it;
 }
 

@@ -635,7 +635,8 @@ std::uint16_t GlobalDeleteAtom(std::uint16_t atom) {
 std::uint64_t system::WaitClock() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
 }
 
 void system::SleepUntil(std::uint64_t until, std::uint32_t /*milliseconds*/) {
