@@ -107,7 +107,7 @@ class TForm1 : public TForm {
   TRect ZoneRecherche;
   TRect ZoneCentrale;
   TPoint PositionBouchon;
-  TRect ZoneBouchon;
+  TRect ZoneBouchon;  // Right and Bottom inside: the last column and row still under the bobber
   std::uint64_t WowHandle = 0;
   bool CycleFini = false;
 

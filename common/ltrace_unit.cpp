@@ -28,7 +28,6 @@ const TComponentSpec kTraceLayout[] = {
      .Width = 537,
      .Height = 216,
      .Caption = "",
-     .TabOrder = 0,
      .ScrollBars = true},
     {.Name = "Label1", .Left = 13, .Top = 12, .Width = 44, .Height = 20, .Caption = "Label1"},
     {.Name = "Label2", .Left = 13, .Top = 32, .Width = 44, .Height = 20, .Caption = "Label2"},
@@ -46,8 +45,7 @@ const TComponentSpec kTraceLayout[] = {
      .Top = 32,
      .Width = 75,
      .Height = 25,
-     .Caption = "clear",
-     .TabOrder = 1},
+     .Caption = "clear"},
 };
 
 const TFormSpec kTraceForm = {.Caption = "Trace",

@@ -1,7 +1,9 @@
 // The window-toolkit kinds the program uses: application and message loop,
 // forms built from layout tables, labels, memo, button, timer, bitmap, icon.
-// One implementation per platform (desktop/win32, desktop/sim); the classes
-// keep their platform state behind an opaque Impl.
+// The toolkit's decisions are made once, in the portable half (toolkit.h);
+// each desktop (desktop/win32 on Win32, desktop/x11 on FLTK, desktop/sim on
+// the simulated desktop) makes the native calls and keeps its state behind an
+// opaque Impl.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,8 @@ struct TFontSpec {
 
 // One row of a form's layout table, as a designer would store it: places,
 // sizes and font heights in pixels at 96 DPI. A backend on a scaled display
-// lays the form out at its monitor's DPI.
+// lays the form out at its monitor's DPI. The rows' order is the tab order
+// (the memo and the button are the tab stops).
 struct TComponentSpec {
   TComponentKind Kind = TComponentKind::Label;
   const char* Name = "";
@@ -37,7 +40,6 @@ struct TComponentSpec {
   int Height = 0;
   const char* Caption = "";
   TFontSpec Font{};
-  int TabOrder = -1;
   bool ScrollBars = false;  // memo: horizontal and vertical scroll bars
   int Interval = 0;         // timer, milliseconds
 };
@@ -216,6 +218,7 @@ class TBitmap {
   void DrawIcon(int x, int y, const TIcon& icon);
 
   struct Impl;
+  Impl& impl() { return *impl_; }
 
  private:
   void Resize(int width, int height);

@@ -1,6 +1,8 @@
 // The toolkit's decisions and plain state, the same on every desktop: close
-// policy, application lifecycle, which messages reach Dispatch, timers, memo
-// lines, captions. The backends make the native calls (toolkit.h).
+// policy, application lifecycle, which messages reach Dispatch, memo lines,
+// captions, bitmap sizes. The timer queue and the dispatch order are in
+// timer_queue.cpp, the drawing rule in drawing_rule.cpp and screen_calls.cpp;
+// the backends make the native calls (toolkit.h).
 #include "desktop/forms.h"
 
 #include <algorithm>
@@ -220,6 +222,17 @@ void TBitmap::SetWidth(int width) { Resize(width, height_); }
 void TBitmap::SetHeight(int height) { Resize(width_, height); }
 void TBitmap::SetSize(int width, int height) { Resize(width, height); }
 
+void TBitmap::Resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  bits_ = toolkit::native::NewRaster(*this, width, height);
+  // No memory for the pixels: an empty bitmap rather than a dangling one.
+  const bool made = bits_ != nullptr || width == 0 || height == 0;
+  width_ = made ? width : 0;
+  height_ = made ? height : 0;
+}
+
 TColor TBitmap::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return clBlack;
   return desktop::ColorOf(
@@ -287,7 +300,7 @@ void TApplication::Run() {
 void TApplication::HandleMessage() {
   TPumpScope pump;
   CarryOutRecordedCloses();
-  toolkit::native::DispatchWaiting();
+  toolkit::DispatchWaiting();
   CarryOutRecordedCloses();  // made by the handlers just run
   if (terminated_) return;
   toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait});

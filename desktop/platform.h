@@ -1,6 +1,8 @@
 // The operating-system operations the program uses, under their system names.
-// desktop/win32 forwards them to the real calls; desktop/sim plays them on the
-// simulated desktop. Only results the program relies on are returned.
+// desktop/win32 forwards them to the real calls, desktop/x11 does them by X11
+// means, desktop/sim plays them on the simulated desktop. Only results the
+// program relies on are returned. The calls that wait or read or draw the
+// screen go through the toolkit's drawing rule first (screen_calls.cpp).
 #pragma once
 
 #include <cstdint>

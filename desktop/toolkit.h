@@ -1,12 +1,13 @@
 // Where the toolkit's two halves meet; private to desktop/. The portable half
 // (forms_common.cpp, drawing_rule.cpp) holds the toolkit's decisions and plain
-// state. Each desktop's backend (win32/, sim/) makes the native calls of
+// state. Each desktop's backend (win32/, x11/, sim/) makes the native calls of
 // `toolkit::native` for it, and hands it what the window system delivers
 // through the rules below, so that every desktop honours the same ones.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "desktop/forms.h"
 #include "desktop/types.h"
@@ -23,8 +24,10 @@ namespace toolkit {
 // lines reach their control in batches: at the first of these events a batch
 // period after the last batch, and every line at a wait; the program passes
 // one at least every 50 ms while busy, so each line is on the screen within a
-// quarter of a second. A backend calls this at every wait (it may show the
-// drawing within the wait's own time), screen read and draw.
+// quarter of a second. The portable half raises it itself: the platform calls
+// that wait, read or draw the screen pass through screen_calls.cpp on their way
+// to the backend's (system_calls.h), and the message loop's wait through
+// TApplication::HandleMessage; a backend never calls it.
 struct TScreenEvent {
   enum TKind {
     Wait,        // the GUI thread is about to block: a sleep, or waiting for a message
@@ -64,6 +67,28 @@ bool ReachesDispatch(std::uint32_t message);
 // timer is off or the application is ending.
 void DeliverTimer(TTimer& timer);
 
+// The toolkit's own timers (timer_queue.cpp), for a window system that has
+// none (X11, the simulated desktop): its backend queues a timer where the
+// system's timer would be set, stops it where it would be killed, and forgets
+// it when the timer goes. A tick is due an interval after the timer was set,
+// then on its own beat: a long busy stretch leaves one tick, not a burst. Due
+// timers tick in the order they were first set. Win32's timers are the
+// system's; their ticks come as messages.
+void QueueTimer(TTimer& timer);  // a new count from now
+void StopQueuedTimer(TTimer& timer);
+void ForgetTimer(TTimer& timer);
+std::optional<std::uint64_t> NextTickDue();  // tick count of the next tick; none when no timer counts
+
+// The dispatch order of the message loop, as Windows hands messages out: what
+// the window system has waiting (posted and sent messages, its own events and
+// the paints they call for: native::DispatchWaiting), then one tick per due
+// timer of the queue above, then the paints those ticks call for.
+void DispatchWaiting();
+// Labels whose caption or colour changed, on visible forms, painted as the
+// window system paints them: a backend whose system does not paint them on
+// its own calls it after the events it delivered.
+void PaintChangedLabels();
+
 // Event handlers of the program run inside this scope.
 class THandlerScope {
  public:
@@ -82,7 +107,7 @@ namespace native {
 void InitializeApplication();
 void Quit();             // the message loop is to end
 bool MayRun();           // false stops Run (the simulated desktop's guards)
-void DispatchWaiting();  // every message already waiting, through the window procedure
+void DispatchWaiting();  // every message and event already waiting, through the window procedure
 void WaitForMessage();   // blocks until a new message arrives, leaves it queued
 void ShowOnScreen();     // drawing this thread made reaches the screen now
 
@@ -105,6 +130,11 @@ void ClearMemo(TMemo& memo);
 // Timers: the system's timer set (a new count) or killed.
 void StartTimer(TTimer& timer);
 void StopTimer(TTimer& timer);
+
+// Bitmaps: `bitmap`'s raster replaced by one of `width` x `height` black
+// pixels (top-down 0xAARRGGBB rows); its bits, or nullptr when the size is
+// empty or there is no memory for it.
+std::uint32_t* NewRaster(TBitmap& bitmap, int width, int height);
 
 }  // namespace native
 

@@ -9,7 +9,10 @@ struct TPoint {
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-// Screen rectangle; what Right and Bottom mean (inclusive or not) is the caller's.
+// Screen rectangle. As the window system's: Left and Top are inside, Right and
+// Bottom the first column and row outside (window, client and label rects,
+// capture areas). A rect that holds its last column and row says so where it
+// is declared (the program's search zones).
 struct TRect {
   std::int32_t Left = 0;
   std::int32_t Top = 0;

@@ -68,19 +68,6 @@ void DeliverSent() {
   }
 }
 
-// Pending paints: labels whose caption or colour changed, on visible forms.
-void PaintChangedLabels() {
-  const std::vector<TForm*> forms = S().formOrder;
-  for (TForm* form : forms) {
-    if (WindowVisible(form->impl().Window)) form->ForEach<TLabel>([](TLabel& label) { label.Repaint(); });
-  }
-}
-
-bool TimerAlive(const TTimer::Impl* timer) {
-  const auto& timers = S().timers;
-  return std::find(timers.begin(), timers.end(), timer) != timers.end();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- native calls
@@ -100,24 +87,12 @@ bool MayRun() { return W().Now() <= W().RunLimitMs && !S().idleForever; }
 
 void DispatchWaiting() {
   S().idleForever = false;
+  // Sent messages, then posted ones, then the paints they call for.
   DeliverSent();
-  // Everything already waiting: posted messages, then paints, then one tick
-  // per due timer, as the system hands them out.
   while (!S().queue.empty()) {
     const sim::PostedMessage posted = S().queue.front();
     S().queue.pop_front();
     Deliver(posted);
-  }
-  PaintChangedLabels();
-  const std::vector<TTimer::Impl*> timers = S().timers;
-  for (TTimer::Impl* timer : timers) {
-    if (!TimerAlive(timer) || !S().TimerDue(*timer)) continue;
-    // The tick is taken off the queue before it runs; the next one falls
-    // on the timer's own beat, after now.
-    const std::uint64_t interval = static_cast<std::uint64_t>(timer->Self->Interval());
-    const std::uint64_t now = W().Now();
-    timer->NextDue += (now - timer->NextDue) / interval * interval + interval;
-    DeliverTimer(*timer->Self);
   }
   PaintChangedLabels();
 }
@@ -126,10 +101,7 @@ void WaitForMessage() {
   for (;;) {
     DeliverSent();
     if (S().MessageWaiting()) return;
-    std::optional<std::uint64_t> next;
-    for (const TTimer::Impl* timer : S().timers) {
-      if (timer->Ticking()) next = std::min(next.value_or(timer->NextDue), timer->NextDue);
-    }
+    std::optional<std::uint64_t> next = NextTickDue();
     if (!S().events.empty())
       next = std::min(next.value_or(S().events.begin()->first), S().events.begin()->first);
     if (!next) {
@@ -198,13 +170,17 @@ void ShowMemoLines(TMemo& memo, std::size_t first) {
 
 void ClearMemo(TMemo& memo) { Log(sim::LogKind::MemoClear, memo.Name()); }
 
-void StartTimer(TTimer& timer) {
-  // A new count, as setting a system timer starts.
-  timer.impl().Running = true;
-  timer.impl().NextDue = W().Now() + static_cast<std::uint64_t>(std::max(timer.Interval(), 0));
-}
+// The simulated desktop has no timers of its own: the toolkit's queue counts.
+void StartTimer(TTimer& timer) { QueueTimer(timer); }
+void StopTimer(TTimer& timer) { StopQueuedTimer(timer); }
 
-void StopTimer(TTimer& timer) { timer.impl().Running = false; }
+std::uint32_t* NewRaster(TBitmap& bitmap, int width, int height) {
+  TBitmap::Impl& b = bitmap.impl();
+  b.Width = width;
+  b.Height = height;
+  b.Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  return b.Pixels.empty() ? nullptr : b.Pixels.data();
+}
 
 }  // namespace toolkit::native
 
@@ -233,12 +209,9 @@ TButton::TButton(TForm& owner, const TComponentSpec& spec)
 TButton::~TButton() = default;
 
 TTimer::TTimer(TForm& owner, const TComponentSpec& spec)
-    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
-  impl_->Self = this;
-  S().timers.push_back(impl_.get());
-}
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
 
-TTimer::~TTimer() { std::erase(S().timers, impl_.get()); }
+TTimer::~TTimer() { toolkit::ForgetTimer(*this); }
 
 // ---------------------------------------------------------------- images
 
@@ -251,18 +224,6 @@ TBitmap::~TBitmap() {
   if (impl_->Dc == 0) return;
   auto& dcs = S().bitmapDcs;
   if (auto it = dcs.find(impl_->Dc); it != dcs.end() && it->second == impl_.get()) dcs.erase(it);
-}
-
-void TBitmap::Resize(int width, int height) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
-  impl_->Width = width;
-  impl_->Height = height;
-  impl_->Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  width_ = width;
-  height_ = height;
-  bits_ = impl_->Pixels.empty() ? nullptr : impl_->Pixels.data();
 }
 
 Handle TBitmap::DC() {
@@ -327,13 +288,10 @@ void TBitmap::DrawIcon(int x, int y, const TIcon& icon) {
 
 // ---------------------------------------------------------------- form
 
-TForm::TForm(const TFormSpec& spec) : spec_(spec), caption_(spec.Caption), impl_(std::make_unique<Impl>()) {
-  S().formOrder.push_back(this);
-}
+TForm::TForm(const TFormSpec& spec) : spec_(spec), caption_(spec.Caption), impl_(std::make_unique<Impl>()) {}
 
 TForm::~TForm() {
   components_.clear();  // timers and labels unregister while the form is whole
-  std::erase(S().formOrder, this);
   if (impl_->Window != 0) {
     S().forms.erase(impl_->Window);
     W().CloseWindow(impl_->Window);

@@ -6,7 +6,7 @@
 #include "desktop/pixels.h"
 #include "desktop/platform.h"
 #include "desktop/sim/state.h"
-#include "desktop/toolkit.h"
+#include "desktop/system_calls.h"
 
 namespace desktop {
 
@@ -174,11 +174,7 @@ Handle GetDC(Handle window) {
   return dc;
 }
 
-int ReleaseDC(Handle window, Handle dc) {
-  const int released = S().screenDcs.erase(dc) > 0 ? 1 : 0;
-  if (window == 0) toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenDraw});
-  return released;
-}
+int system::ReleaseDC(Handle /*window*/, Handle dc) { return S().screenDcs.erase(dc) > 0 ? 1 : 0; }
 
 Handle CreatePen(int style, int width, TColor color) {
   (void)style;  // solid only
@@ -226,14 +222,15 @@ bool LineTo(Handle dc, int x, int y) {
 
 bool DeleteObject(Handle object) { return S().pens.erase(object) > 0; }
 
-bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
-            std::uint32_t rop) {
+std::optional<TRect> system::ScreenAreaOf(Handle dc, int x, int y, int width, int height) {
+  // A window's device context draws in screen coordinates too.
+  if (S().screenDcs.count(dc) == 0) return std::nullopt;
+  return TRect{x, y, x + width, y + height};
+}
+
+bool system::BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
+                    std::uint32_t rop) {
   (void)rop;  // always a plain copy
-  if (S().screenDcs.count(source) > 0 && width > 0 && height > 0) {
-    // A capture of the screen sees what this program drew there, even within a frame.
-    toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenRead,
-                                 .Area = {sourceX, sourceY, sourceX + width, sourceY + height}});
-  }
   sim::World::State& s = S();
   const bool fromScreen = s.screenDcs.count(source) > 0;
   const bool toScreen = s.screenDcs.count(dest) > 0;
@@ -336,10 +333,12 @@ bool UnregisterHotKey(Handle window, int id) {
 
 // ---------------------------------------------------------------- timing
 
-void Sleep(std::uint32_t milliseconds) {
-  toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait});
+std::uint64_t system::WaitClock() { return W().Now() * 1000u; }
+
+void system::SleepUntil(std::uint64_t until, std::uint32_t milliseconds) {
   if (W().LogSleeps) Log(sim::LogKind::Sleep, 0, 0, 0, 0, milliseconds);
-  W().Advance(milliseconds);
+  const std::uint64_t now = W().Now();
+  W().Advance(until / 1000u > now ? until / 1000u - now : 0);
 }
 
 std::uint64_t GetTickCount64() { return W().Now(); }

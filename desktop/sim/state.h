@@ -23,12 +23,7 @@ struct TBitmap::Impl {
   Handle Dc = 0;
 };
 
-struct TTimer::Impl {
-  TTimer* Self = nullptr;
-  bool Running = false;  // the system's timer is set
-  std::uint64_t NextDue = 0;
-  bool Ticking() const { return Running && Self->Interval() > 0; }
-};
+struct TTimer::Impl {};  // the toolkit's timer queue keeps its count
 
 struct TLabel::Impl {};
 
@@ -93,12 +88,10 @@ struct World::State {
   TPoint pointer;
 
   std::deque<PostedMessage> queue;
-  std::deque<PostedMessage> sent;     // by other threads, answered when the GUI thread looks at its queue
-  bool quit = false;                  // the program's message loop was told to end
-  std::vector<TTimer::Impl*> timers;  // creation order
-  std::map<Handle, TForm*> forms;     // window -> form
-  std::vector<TForm*> formOrder;      // creation order
-  bool idleForever = false;           // the last wait found nothing that could ever arrive
+  std::deque<PostedMessage> sent;  // by other threads, answered when the GUI thread looks at its queue
+  bool quit = false;               // the program's message loop was told to end
+  std::map<Handle, TForm*> forms;  // window -> form
+  bool idleForever = false;        // the last wait found nothing that could ever arrive
 
   std::vector<HotKey> hotKeys;
   std::map<std::string, Atom> atoms;
@@ -114,7 +107,6 @@ struct World::State {
 
   Window* FindWindow(Handle window);
   void Raise(Handle window);  // to the top of the z-order
-  bool TimerDue(const TTimer::Impl& timer) const { return timer.Ticking() && now >= timer.NextDue; }
   bool MessageWaiting() const;
 };
 

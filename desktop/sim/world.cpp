@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "desktop/platform.h"
 #include "desktop/sim/state.h"
+#include "desktop/toolkit.h"
 
 namespace sim {
 
@@ -114,7 +116,8 @@ void World::State::Raise(Handle window) {
 
 bool World::State::MessageWaiting() const {
   if (!queue.empty() || !sent.empty() || quit) return true;
-  return std::any_of(timers.begin(), timers.end(), [&](const TTimer::Impl* t) { return TimerDue(*t); });
+  const std::optional<std::uint64_t> tick = toolkit::NextTickDue();
+  return tick && now >= *tick;
 }
 
 void ChargeCapture() {

@@ -504,20 +504,10 @@ TBitmap::~TBitmap() {
   ::DeleteDC(impl_->dc);
 }
 
-void TBitmap::Resize(int width, int height) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
-  Impl& i = *impl_;
+std::uint32_t* toolkit::native::NewRaster(TBitmap& bitmap, int width, int height) {
+  TBitmap::Impl& i = bitmap.impl();
   i.ReleaseDib();
-  bits_ = nullptr;
-  width_ = 0;
-  height_ = 0;
-  if (width == 0 || height == 0) {
-    width_ = width;
-    height_ = height;
-    return;
-  }
+  if (width == 0 || height == 0) return nullptr;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -529,13 +519,11 @@ void TBitmap::Resize(int width, int height) {
   i.dib = ::CreateDIBSection(i.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (i.dib == nullptr || bits == nullptr) {
     i.dib = nullptr;
-    return;  // no memory: an empty bitmap rather than a dangling one
+    return nullptr;
   }
   i.original = ::SelectObject(i.dc, i.dib);
-  bits_ = static_cast<std::uint32_t*>(bits);
-  width_ = width;
-  height_ = height;
-  std::memset(bits_, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+  std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+  return static_cast<std::uint32_t*>(bits);
 }
 
 Handle TBitmap::DC() { return H(impl_->dc); }

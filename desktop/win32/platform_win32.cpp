@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "desktop/platform.h"
-#include "desktop/toolkit.h"
+#include "desktop/system_calls.h"
 #include "desktop/win32/native.h"
 
 namespace desktop {
@@ -68,11 +68,7 @@ void mouse_event(std::uint32_t flags, std::int32_t dx, std::int32_t dy, std::uin
 }
 
 Handle GetDC(Handle window) { return H(::GetDC(Wnd(window))); }
-int ReleaseDC(Handle window, Handle dc) {
-  const int released = ::ReleaseDC(Wnd(window), Dc(dc));
-  if (window == 0) toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenDraw});
-  return released;
-}
+int system::ReleaseDC(Handle window, Handle dc) { return ::ReleaseDC(Wnd(window), Dc(dc)); }
 Handle CreatePen(int style, int width, TColor color) {
   return H(::CreatePen(style, width, static_cast<COLORREF>(color)));
 }
@@ -81,15 +77,16 @@ bool MoveToEx(Handle dc, int x, int y) { return ::MoveToEx(Dc(dc), x, y, nullptr
 bool LineTo(Handle dc, int x, int y) { return ::LineTo(Dc(dc), x, y) != FALSE; }
 bool DeleteObject(Handle object) { return ::DeleteObject(Obj(object)) != FALSE; }
 
-bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
-            std::uint32_t rop) {
-  // A capture of the screen sees what this program drew there, even within a frame.
-  if (HWND from = ::WindowFromDC(Dc(source))) {
-    POINT origin{sourceX, sourceY};
-    if (from != ::GetDesktopWindow()) ::ClientToScreen(from, &origin);
-    toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenRead,
-                                 .Area = {origin.x, origin.y, origin.x + width, origin.y + height}});
-  }
+std::optional<TRect> system::ScreenAreaOf(Handle dc, int x, int y, int width, int height) {
+  HWND from = ::WindowFromDC(Dc(dc));
+  if (from == nullptr) return std::nullopt;  // a memory device context
+  POINT origin{x, y};
+  if (from != ::GetDesktopWindow()) ::ClientToScreen(from, &origin);
+  return TRect{origin.x, origin.y, origin.x + width, origin.y + height};
+}
+
+bool system::BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
+                    std::uint32_t rop) {
   const BOOL ok = ::BitBlt(Dc(dest), x, y, width, height, Dc(source), sourceX, sourceY, rop);
   // The caller may read a DIB section's bits right after: nothing may stay batched.
   ::GdiFlush();
@@ -104,17 +101,19 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
 }
 bool UnregisterHotKey(Handle window, int id) { return ::UnregisterHotKey(Wnd(window), id) != FALSE; }
 
-void Sleep(std::uint32_t milliseconds) {
-  // The drawing shown at the start of the wait takes its time out of the wait,
-  // which still ends when the caller asked.
-  LARGE_INTEGER frequency, start, shown;
+std::uint64_t system::WaitClock() {
+  LARGE_INTEGER frequency, now;
   ::QueryPerformanceFrequency(&frequency);
-  ::QueryPerformanceCounter(&start);
-  toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait});
-  ::QueryPerformanceCounter(&shown);
-  const auto spentMs =
-      static_cast<std::uint64_t>((shown.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
-  ::Sleep(milliseconds > spentMs ? static_cast<DWORD>(milliseconds - spentMs) : 0);
+  ::QueryPerformanceCounter(&now);
+  // In two parts: the counter times a million would overflow after some days.
+  const auto ticks = static_cast<std::uint64_t>(now.QuadPart);
+  const auto perSecond = static_cast<std::uint64_t>(frequency.QuadPart);
+  return ticks / perSecond * 1'000'000u + ticks % perSecond * 1'000'000u / perSecond;
+}
+
+void system::SleepUntil(std::uint64_t until, std::uint32_t /*milliseconds*/) {
+  const std::uint64_t now = WaitClock();
+  ::Sleep(until > now ? static_cast<DWORD>((until - now + 999u) / 1000u) : 0);  // never short
 }
 std::uint64_t GetTickCount64() { return ::GetTickCount64(); }
 

@@ -1,9 +1,9 @@
 // The toolkit's native calls on FLTK (1.3; 1.4 too, held to its X11 back end):
 // one Fl_Window per form, labels drawn as Windows draws its static text (no
 // '@' symbols, no '&' marks), an Fl_Browser for the memo, an Fl_Button, and a
-// message loop around FLTK's own event handling so that messages come in
-// Windows' order (hotkeys, then window-system events and paints, then timer
-// ticks) and the wait for the next message can end without handling it.
+// message loop around FLTK's own event handling: hotkeys, then window-system
+// events and paints (the toolkit's queue adds the ticks after them, toolkit.h),
+// and a wait for the next message that can end without handling it.
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Button.H>
@@ -96,7 +96,6 @@ struct Loop {
   bool started = false;
   std::deque<Posted> posted;
   std::vector<TForm*> forms;
-  std::vector<TTimer::Impl*> timers;
   std::uint64_t nextFormNumber = 1;
 };
 
@@ -136,13 +135,8 @@ void DeliverPosted() {
   }
 }
 
-// ---------------------------------------------------------------- hooks for the platform operations
+// ---------------------------------------------------------------- the platform operations' hook
 
-void HookWait() { toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait}); }
-void HookScreenRead(const TRect& area) {
-  toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenRead, .Area = area});
-}
-void HookScreenDraw() { toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::ScreenDraw}); }
 unsigned long HookWindowOfForm(Handle handle) {
   TForm* form = FormOfHandle(handle);
   Fl_Window* window = form != nullptr ? form->impl().window : nullptr;
@@ -160,7 +154,7 @@ void EnsureToolkit() {
   Fl_Window::default_xclass("Tolvank");
   const int fd = desktop::x11::ConnectionFd();
   if (fd >= 0) Fl::add_fd(fd, FL_READ, &OnPlatformReadable);
-  desktop::x11::SetToolkitHooks({&HookWait, &HookScreenRead, &HookScreenDraw, &HookWindowOfForm});
+  desktop::x11::SetToolkitHooks({&HookWindowOfForm});
 }
 
 // ---------------------------------------------------------------- widgets
@@ -277,11 +271,7 @@ struct TButton::Impl {
   Fl_Button* widget = nullptr;
 };
 
-struct TTimer::Impl {
-  TTimer* self = nullptr;
-  bool running = false;
-  std::uint64_t nextDue = 0;
-};
+struct TTimer::Impl {};  // the toolkit's timer queue keeps its count
 
 struct TBitmap::Impl {
   std::vector<std::uint32_t> pixels;
@@ -289,33 +279,6 @@ struct TBitmap::Impl {
 };
 
 namespace {
-
-bool TimerAlive(const TTimer::Impl* timer) {
-  const auto& timers = L().timers;
-  return std::find(timers.begin(), timers.end(), timer) != timers.end();
-}
-
-// One tick per due timer; the next falls on the timer's own beat after now,
-// so a long busy stretch leaves one tick, not a burst.
-void DeliverDueTimers() {
-  const std::vector<TTimer::Impl*> timers = L().timers;
-  for (TTimer::Impl* timer : timers) {
-    if (!TimerAlive(timer) || !timer->running) continue;
-    const std::uint64_t now = Now();
-    if (now < timer->nextDue) continue;
-    const auto interval = static_cast<std::uint64_t>(timer->self->Interval());
-    timer->nextDue += (now - timer->nextDue) / interval * interval + interval;
-    toolkit::DeliverTimer(*timer->self);
-  }
-}
-
-std::optional<std::uint64_t> NextTimerDue() {
-  std::optional<std::uint64_t> next;
-  for (const TTimer::Impl* timer : L().timers) {
-    if (timer->running) next = std::min(next.value_or(timer->nextDue), timer->nextDue);
-  }
-  return next;
-}
 
 // The bitmaps drawn on a shown form since its drawing last reached the screen.
 void PutBitmaps(TForm& form) {
@@ -338,14 +301,6 @@ void PutBitmaps(TForm& form) {
   pending.clear();
 }
 
-// Labels whose caption or colour changed, on shown forms: painted as the window system paints.
-void PaintChangedLabels() {
-  const std::vector<TForm*> forms = L().forms;
-  for (TForm* form : forms) {
-    if (form->Visible()) form->ForEach<TLabel>([](TLabel& label) { label.Repaint(); });
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- native calls
@@ -365,9 +320,7 @@ void DispatchWaiting() {
   Fl::check();  // close requests, clicks, exposures and the paints they call for
   CollectHotKeys();
   DeliverPosted();
-  PaintChangedLabels();
-  DeliverDueTimers();
-  PaintChangedLabels();
+  PaintChangedLabels();  // X11 paints only what FLTK was told to redraw
 }
 
 // Blocks until a message waits (an X event for a window, a hotkey press, a
@@ -379,7 +332,7 @@ void WaitForMessage() {
     CollectHotKeys();  // the platform connection may hold events read by another call
     if (!L().posted.empty()) return;
     const std::uint64_t now = Now();
-    const std::optional<std::uint64_t> due = NextTimerDue();
+    const std::optional<std::uint64_t> due = NextTickDue();
     if (due && *due <= now) return;
     pollfd fds[2] = {{ConnectionNumber(fl_display), POLLIN, 0}, {platformFd, POLLIN, 0}};
     const int timeout = due ? static_cast<int>(std::min<std::uint64_t>(*due - now, 60'000)) : -1;
@@ -393,6 +346,7 @@ void WaitForMessage() {
 // Paints what changed and waits until the server has drawn it: a capture
 // through the platform's own connection comes after.
 void ShowOnScreen() {
+  if (!L().started) return;  // no window of the program yet: nothing drawn
   Fl::flush();
   for (TForm* form : L().forms) PutBitmaps(*form);
   XSync(fl_display, False);
@@ -449,12 +403,18 @@ void ShowMemoLines(TMemo& memo, std::size_t first) {
 
 void ClearMemo(TMemo& memo) { memo.impl().browser->clear(); }
 
-void StartTimer(TTimer& timer) {
-  timer.impl().running = true;
-  timer.impl().nextDue = Now() + static_cast<std::uint64_t>(std::max(timer.Interval(), 0));
-}
+// FLTK's timeouts would run handlers inside its own event handling: the
+// toolkit's queue counts, and the loop delivers the ticks.
+void StartTimer(TTimer& timer) { QueueTimer(timer); }
+void StopTimer(TTimer& timer) { StopQueuedTimer(timer); }
 
-void StopTimer(TTimer& timer) { timer.impl().running = false; }
+std::uint32_t* NewRaster(TBitmap& bitmap, int width, int height) {
+  TBitmap::Impl& b = bitmap.impl();
+  b.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+  std::uint32_t* bits = b.pixels.empty() ? nullptr : b.pixels.data();
+  b.dc.SetBuffer(bits, width, height);
+  return bits;
+}
 
 }  // namespace toolkit::native
 
@@ -515,12 +475,9 @@ TButton::TButton(TForm& owner, const TComponentSpec& spec)
 TButton::~TButton() { delete impl_->widget; }
 
 TTimer::TTimer(TForm& owner, const TComponentSpec& spec)
-    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {
-  impl_->self = this;
-  L().timers.push_back(impl_.get());
-}
+    : TComponent(owner, spec), impl_(std::make_unique<Impl>()) {}
 
-TTimer::~TTimer() { std::erase(L().timers, impl_.get()); }
+TTimer::~TTimer() { toolkit::ForgetTimer(*this); }
 
 // ---------------------------------------------------------------- images
 
@@ -529,18 +486,6 @@ TIcon::~TIcon() = default;  // the cursor handle names a captured image, not an 
 
 TBitmap::TBitmap() : impl_(std::make_unique<Impl>()) {}
 TBitmap::~TBitmap() = default;
-
-void TBitmap::Resize(int width, int height) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
-  Impl& i = *impl_;
-  i.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
-  width_ = width;
-  height_ = height;
-  bits_ = i.pixels.empty() ? nullptr : i.pixels.data();
-  i.dc.SetBuffer(bits_, width_, height_);
-}
 
 Handle TBitmap::DC() { return impl_->dc.Get(); }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "desktop/platform.h"
+#include "desktop/system_calls.h"
 #include "desktop/x11/bitmap_dc.h"
 #include "desktop/x11/connection.h"
 #include "desktop/x11/cursor_image.h"
@@ -539,15 +540,13 @@ Handle GetDC(Handle window) {
   return dc;
 }
 
-int ReleaseDC(Handle window, Handle dc) {
-  (void)window;
+int system::ReleaseDC(Handle /*window*/, Handle dc) {
   auto it = O().screenDcs.find(dc);
   if (it == O().screenDcs.end()) return 0;
   Display* display = Connection();
   if (it->second.Gc != nullptr) XFreeGC(display, it->second.Gc);
   O().screenDcs.erase(it);
   XFlush(display);  // what was drawn shows now
-  if (window == 0) x11::ToolkitScreenDraw();
   return 1;
 }
 
@@ -603,8 +602,15 @@ bool DeleteObject(Handle object) {
   return O().pens.erase(object) > 0;
 }
 
-bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
-            std::uint32_t rop) {
+std::optional<TRect> system::ScreenAreaOf(Handle dc, int x, int y, int width, int height) {
+  auto it = O().screenDcs.find(dc);
+  if (it == O().screenDcs.end()) return std::nullopt;
+  const TPoint at = ToRoot(Connection(), it->second, x, y);
+  return TRect{at.X, at.Y, at.X + width, at.Y + height};
+}
+
+bool system::BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int sourceX, int sourceY,
+                    std::uint32_t rop) {
   if (rop != kSrcCopy) return false;  // the only raster operation of this layer
   Display* display = Connection();
   auto screenSource = O().screenDcs.find(source);
@@ -626,8 +632,6 @@ bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int
   }
   if (fromScreen) {
     const TPoint at = ToRoot(display, screenSource->second, sourceX, sourceY);
-    // A capture sees what this program's windows drew there, even within a frame.
-    x11::ToolkitScreenRead(TRect{at.X, at.Y, at.X + width, at.Y + height});
     const x11::PixelBuffer& b = *bufferDest;
     // The usual capture fills the bitmap: read straight into it.
     if (x >= 0 && y >= 0 && x + width <= b.Width && y + height <= b.Height) {
@@ -691,18 +695,17 @@ std::uint16_t GlobalDeleteAtom(std::uint16_t atom) {
 
 // ---------------------------------------------------------------- timing
 
-void Sleep(std::uint32_t milliseconds) {
+std::uint64_t system::WaitClock() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+void system::SleepUntil(std::uint64_t until, std::uint32_t /*milliseconds*/) {
   x11::Flush();  // nothing drawn or sent waits in the buffer through a sleep
-  x11::ToolkitWait();
-  timespec until{};
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  until.tv_sec += static_cast<time_t>(milliseconds / 1000);
-  until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
-  if (until.tv_nsec >= 1'000'000'000L) {
-    until.tv_sec += 1;
-    until.tv_nsec -= 1'000'000'000L;
-  }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  const timespec at{static_cast<time_t>(until / 1'000'000u), static_cast<long>(until % 1'000'000u) * 1000L};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
   }
 }
 

@@ -1,4 +1,4 @@
-// The toolkit's hooks as the platform operations call them.
+// The toolkit's hook as the platform operations call it.
 #include "desktop/x11/toolkit_hooks.h"
 
 #include "desktop/x11/handles.h"
@@ -10,18 +10,6 @@ ToolkitHooks g_hooks;
 }  // namespace
 
 void SetToolkitHooks(const ToolkitHooks& hooks) { g_hooks = hooks; }
-
-void ToolkitWait() {
-  if (g_hooks.Wait != nullptr) g_hooks.Wait();
-}
-
-void ToolkitScreenRead(const TRect& area) {
-  if (g_hooks.ScreenRead != nullptr) g_hooks.ScreenRead(area);
-}
-
-void ToolkitScreenDraw() {
-  if (g_hooks.ScreenDraw != nullptr) g_hooks.ScreenDraw();
-}
 
 Handle XWindowOf(Handle handle) {
   if (KindOf(handle) != HandleKind::Form) return handle;

@@ -133,7 +133,18 @@ TEST_F(X11WmInput, ShiftRightClickHooks) {
 TEST(X11Keys, VirtualKeysWithoutKeySym) {
   EXPECT_EQ(desktop::x11::KeySymOfVirtualKey(0), static_cast<KeySym>(NoSymbol));
   EXPECT_EQ(desktop::x11::KeySymOfVirtualKey(0xFF), static_cast<KeySym>(NoSymbol));
-  desktop::keybd_event(0xFF, 0, 0, 0);  // nothing to send, nothing breaks
+}
+
+TEST_F(X11WmInput, AVirtualKeyWithoutKeySymSendsNothing) {
+  desktop::keybd_event(0xFF, 0, 0, 0);
+  desktop::keybd_event(0xFF, 0, desktop::kKeyEventKeyUp, 0);
+  // A key that has one, after: the first key the window gets.
+  desktop::keybd_event(desktop::kVkSpace, 0, 0, 0);
+  desktop::keybd_event(desktop::kVkSpace, 0, desktop::kKeyEventKeyUp, 0);
+  const auto press = client.NextEvent(game, {KeyPress, KeyRelease});
+  ASSERT_TRUE(press.has_value());
+  EXPECT_EQ(press->type, KeyPress);
+  EXPECT_EQ(press->xkey.keycode, Code(XK_space));
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
-// The toolkit on FLTK against a real X server: the message loop's rules
-// (ticks never pile up, a wait leaves the message that ended it queued, a
-// close request takes effect only when messages are handled), hotkeys as
-// messages, labels, memo, button, and drawing on a form shown at once.
+// The toolkit on FLTK against a real X server: the toolkit's contract
+// (tests/toolkit/toolkit_contract.h: the message loop's rules, hotkeys as
+// messages, labels, memo, button) with the widgets read back from FLTK, and
+// what is proper to X11: label widths in the default font, a label's colour,
+// bitmaps and repaints on the screen at once, a memo of 100,000 lines.
 // Google Test first: X11 headers define None and Bool as macros.
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Window.H>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -16,6 +22,7 @@
 
 #include "desktop/forms.h"
 #include "desktop/platform.h"
+#include "tests/toolkit/toolkit_contract.h"
 #include "tests/x11/test_client.h"
 
 namespace {
@@ -49,11 +56,6 @@ const TComponentSpec kMainComponents[] = {
     {.Kind = TComponentKind::Timer, .Name = "Timer1", .Interval = 50},
 };
 const TFormSpec kMainSpec{"ToolkitMain", 40, 60, 320, 300, kMainComponents};
-// A slow timer: it bounds a wait that nothing else ends.
-const TComponentSpec kOtherComponents[] = {
-    {.Kind = TComponentKind::Timer, .Name = "Timer1", .Interval = 2000},
-};
-const TFormSpec kOtherSpec{"ToolkitOther", 420, 60, 200, 100, kOtherComponents};
 
 class MainForm : public TForm {
  public:
@@ -83,16 +85,22 @@ class MainForm : public TForm {
   void FormClose(TForm*, TCloseAction&) override { ++closes; }
 };
 
-class OtherForm : public TForm {
- public:
-  OtherForm() : TForm(kOtherSpec) {}
-  int ticks = 0;
-
- protected:
-  void BindComponents() override {
-    Find<TTimer>("Timer1")->OnTimer = [this] { ++ticks; };
+// The lines of a shown form's memo as its FLTK browser holds them.
+std::vector<std::string> BrowserLines(const TForm& form) {
+  std::vector<std::string> lines;
+  for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) {
+    if (w->label() == nullptr || form.Caption() != w->label()) continue;
+    for (int i = 0; i < w->children(); ++i) {
+      if (auto* browser = dynamic_cast<Fl_Browser*>(w->child(i))) {
+        for (int n = 1; n <= browser->size(); ++n) {
+          const char* text = browser->text(n);
+          lines.emplace_back(text != nullptr ? text : "");
+        }
+      }
+    }
   }
-};
+  return lines;
+}
 
 class X11Toolkit : public ::testing::Test {
  protected:
@@ -130,6 +138,15 @@ class X11Toolkit : public ::testing::Test {
     return found;
   }
 
+  // The client area's origin on the screen.
+  TPoint ClientOrigin(const TForm& form) {
+    TPoint origin{};
+    Window child = 0;
+    const Window w = static_cast<Window>(desktop::FindWindowA(nullptr, form.Caption().c_str()));
+    XTranslateCoordinates(client.display(), w, client.root(), 0, 0, &origin.X, &origin.Y, &child);
+    return origin;
+  }
+
   // The screen's pixels as 0x00RRGGBB, read by the program's own capture.
   static std::vector<std::uint32_t> Capture(int x, int y, int width, int height) {
     TBitmap b;
@@ -147,108 +164,28 @@ class X11Toolkit : public ::testing::Test {
   MainForm* main = nullptr;
 };
 
-TEST_F(X11Toolkit, ABusyStretchLeavesOneTick) {
-  const struct {
-    int busyMs;
-    int ticks;
-  } kCases[] = {{10, 0}, {80, 1}, {1000, 1}};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.busyMs);
-    main->Timer1->SetEnabled(false);
-    main->Timer1->SetEnabled(true);  // a new count from now
-    main->ticks = 0;
-    desktop::Sleep(static_cast<std::uint32_t>(c.busyMs));
-    app->HandleMessage();  // what is due, then a wait that ends at the next tick
-    EXPECT_EQ(main->ticks, c.ticks);
-    app->HandleMessage();  // that tick
-    EXPECT_EQ(main->ticks, c.ticks + 1);
-  }
-}
-
-TEST_F(X11Toolkit, TheWaitLeavesTheHotKeyPressQueued) {
-  ASSERT_TRUE(desktop::RegisterHotKey(main->WindowHandle(), 0xC001, desktop::kModControl, desktop::kVkF1));
-  main->Timer1->SetEnabled(false);
-  OtherForm* other = nullptr;
-  app->CreateForm(other);
-  // The user's Ctrl+F1, pressed while the loop waits, from a client of its own.
-  std::thread pressing([] {
-    TestClient user;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const KeyCode ctrl = XKeysymToKeycode(user.display(), XK_Control_L);
-    const KeyCode f1 = XKeysymToKeycode(user.display(), XK_F1);
-    XTestFakeKeyEvent(user.display(), ctrl, True, CurrentTime);
-    XTestFakeKeyEvent(user.display(), f1, True, CurrentTime);
-    XTestFakeKeyEvent(user.display(), f1, False, CurrentTime);
-    XTestFakeKeyEvent(user.display(), ctrl, False, CurrentTime);
-    XSync(user.display(), False);
-  });
-  app->HandleMessage();  // nothing waits: it waits for the press and leaves it
-  pressing.join();
-  EXPECT_TRUE(main->messages.empty());
-  EXPECT_EQ(other->ticks, 0) << "the press ended the wait";
-  app->HandleMessage();
-  ASSERT_EQ(main->messages.size(), 1u);
-  EXPECT_EQ(main->messages[0].Msg, desktop::kWmHotKey);
-  EXPECT_EQ(main->messages[0].WParam, 0xC001u);
-  EXPECT_EQ(main->messages[0].LParam, (desktop::kVkF1 << 16) | desktop::kModControl);
-  EXPECT_TRUE(desktop::UnregisterHotKey(main->WindowHandle(), 0xC001));
-}
-
-TEST_F(X11Toolkit, CloseRequestsTakeEffectWhenMessagesAreHandled) {
-  OtherForm* other = nullptr;
-  app->CreateForm(other);
-  const Window mainWindow = ShowAndFind(*main);
-  const Window otherWindow = ShowAndFind(*other);
-  ASSERT_NE(mainWindow, 0u);
-  ASSERT_NE(otherWindow, 0u);
-
-  client.RequestClose(otherWindow);
-  desktop::Sleep(200);  // busy: nothing happens yet
-  EXPECT_TRUE(other->Visible());
-  app->HandleMessage();  // a form other than the main one hides
-  EXPECT_FALSE(other->Visible());
-  EXPECT_FALSE(app->Terminated());
-
-  client.RequestClose(mainWindow);
-  desktop::Sleep(200);  // a tick falls due as well
-  EXPECT_EQ(main->closes, 0);
-  const int ticks = main->ticks;
-  app->HandleMessage();  // the close comes before the tick, which no longer runs
-  EXPECT_EQ(main->closes, 1);
-  EXPECT_TRUE(app->Terminated());
-  EXPECT_EQ(main->ticks, ticks);
-}
-
-TEST_F(X11Toolkit, ACloseMadeInAHandlerWaitsForItsEnd) {
-  int closesInHandler = -1;
-  main->Timer1->OnTimer = [&] {
-    main->Close();
-    closesInHandler = main->closes;
-  };
-  EXPECT_TRUE(PumpUntil([&] { return closesInHandler >= 0; }));
-  EXPECT_EQ(closesInHandler, 0);
-  EXPECT_EQ(main->closes, 1);  // carried out once the handler returned
-  EXPECT_TRUE(app->Terminated());
-}
-
-TEST_F(X11Toolkit, LabelsSizeThemselvesToTheirCaption) {
-  TLabel& label = *main->Label1;
-  label.SetCaption("i");
-  const TRect narrow = label.Bounds();
-  label.SetCaption("Position souris : ");
-  const TRect wide = label.Bounds();
-  EXPECT_EQ(narrow.Left, 10);
-  EXPECT_EQ(narrow.Top, 10);
-  EXPECT_GT(wide.Right - wide.Left, 3 * (narrow.Right - narrow.Left));
+// The rest of the labels' contract: tests/toolkit/toolkit_contract.h.
+TEST_F(X11Toolkit, LabelsTakeTheLayoutsWidthsInTheDefaultFont) {
+  main->Label1->SetCaption("Position souris : ");
+  const TRect wide = main->Label1->Bounds();
   // The layout's widths hold within a few pixels in the default font.
   EXPECT_NEAR(wide.Right - wide.Left, 86, 10);
-  const TRect big = main->Big->Bounds();
-  EXPECT_GT(big.Bottom - big.Top, wide.Bottom - wide.Top);
-  EXPECT_EQ(main->Big->FontColor(), clLime);
+}
+
+TEST_F(X11Toolkit, ALabelsColourReachesTheScreen) {
+  ASSERT_NE(ShowAndFind(*main), 0u);
+  const TPoint origin = ClientOrigin(*main);
+  const auto shows = [&](std::uint32_t rgb) {
+    const TRect r = main->Big->Bounds();
+    const std::vector<std::uint32_t> pixels =
+        Capture(origin.X + r.Left, origin.Y + r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    return std::count(pixels.begin(), pixels.end(), rgb) > 0;
+  };
+  EXPECT_TRUE(shows(0x00FF00u));  // lime, as laid out
   main->Big->SetFontColor(clRed);
-  EXPECT_EQ(main->Big->FontColor(), clRed);
-  label.SetCaption("pas de fenetre Wow Détectée");
-  EXPECT_EQ(label.Caption(), "pas de fenetre Wow Détectée");
+  main->Big->Repaint();
+  EXPECT_TRUE(shows(0xFF0000u));
+  EXPECT_FALSE(shows(0x00FF00u));
 }
 
 TEST_F(X11Toolkit, DrawingsAndRepaintsReachTheScreenAtOnce) {
@@ -258,15 +195,7 @@ TEST_F(X11Toolkit, DrawingsAndRepaintsReachTheScreenAtOnce) {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) b.SetPixel(x, y, static_cast<TColor>(0x102030 + x + 256 * y));
   }
-  TRect outer{};
-  desktop::GetWindowRect(desktop::FindWindowA(nullptr, main->Caption().c_str()), outer);
-  TPoint origin{};
-  {
-    // The client area's origin on the screen.
-    Window child = 0;
-    const Window w = static_cast<Window>(desktop::FindWindowA(nullptr, main->Caption().c_str()));
-    XTranslateCoordinates(client.display(), w, client.root(), 0, 0, &origin.X, &origin.Y, &child);
-  }
+  const TPoint origin = ClientOrigin(*main);
   main->DrawBitmap(40, 88, b);
   const std::vector<std::uint32_t> shown = Capture(origin.X + 40, origin.Y + 88, 32, 32);
   for (int k = 0; k < 32 * 32; ++k) {
@@ -308,6 +237,12 @@ TEST_F(X11Toolkit, MemoKeepsEveryLineAndAppendsInFlatTime) {
   }
   EXPECT_EQ(memo.LineCount(), static_cast<std::size_t>(kLines));
   EXPECT_EQ(memo.Line(kLines - 1), "zone centrale left et right top bottom  480 1440 216 99999");
+  // Every line in the widget, in order.
+  std::vector<std::string> shown = BrowserLines(*main);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(shown.front(), "zone centrale left et right top bottom  480 1440 216 0");
+  EXPECT_EQ(shown[54'321], "zone centrale left et right top bottom  480 1440 216 54321");
+  EXPECT_EQ(shown.back(), "zone centrale left et right top bottom  480 1440 216 99999");
   // Reported, not checked: the cost of an append, first and last slice, and
   // of one line given to the browser at once and painted, at 100,000 lines.
   desktop::Sleep(300);
@@ -315,6 +250,9 @@ TEST_F(X11Toolkit, MemoKeepsEveryLineAndAppendsInFlatTime) {
   memo.Append("Toggle Actif");
   main->Repaint();
   const double oneMs = std::chrono::duration<double, std::milli>(Clock::now() - one).count();
+  shown = BrowserLines(*main);  // a quiet while after the last batch: the line went at the draw
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kLines) + 1);
+  EXPECT_EQ(shown.back(), "Toggle Actif");
   std::printf(
       "memo append: %.2f us per line in the first 10,000, %.2f us in the last 10,000; "
       "one line shown and the window painted at 100,000 lines: %.2f ms\n",
@@ -323,9 +261,98 @@ TEST_F(X11Toolkit, MemoKeepsEveryLineAndAppendsInFlatTime) {
   EXPECT_EQ(main->clicks, 1);
   memo.Clear();
   EXPECT_EQ(memo.LineCount(), 0u);
+  EXPECT_TRUE(BrowserLines(*main).empty());
   memo.Append("");
   memo.Append("lancelaligne");
   EXPECT_EQ(memo.Line(1), "lancelaligne");
+  app->HandleMessage();  // the wait takes every line
+  EXPECT_EQ(BrowserLines(*main), (std::vector<std::string>{"", "lancelaligne"}));
 }
+
+// ---------------------------------------------------------------- the toolkit's contract
+
+class X11Probe : public contract::TProbe {
+ public:
+  explicit X11Probe(TestClient& client) : client_(client) {}
+  ~X11Probe() override { Settle(); }
+
+  void ShowForm(TForm& form) override {
+    form.Show();
+    for (int i = 0; i < 200 && !Viewable(form); ++i) Application->HandleMessage();
+    // A few more passes for the first exposure to be painted.
+    for (int i = 0; i < 3; ++i) Application->HandleMessage();
+  }
+  void RequestClose(TForm& form) override { client_.RequestClose(WindowOf(form)); }
+  // The user's Ctrl+F1, pressed while the loop waits, from a client of its own.
+  TMessage ArriveLater(TForm& form, int delayMs) override {
+    hotKeyWindow_ = form.WindowHandle();
+    EXPECT_TRUE(desktop::RegisterHotKey(hotKeyWindow_, 0xC001, desktop::kModControl, desktop::kVkF1));
+    pressing_ = std::thread([delayMs] {
+      TestClient user;
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      const KeyCode ctrl = XKeysymToKeycode(user.display(), XK_Control_L);
+      const KeyCode f1 = XKeysymToKeycode(user.display(), XK_F1);
+      XTestFakeKeyEvent(user.display(), ctrl, True, CurrentTime);
+      XTestFakeKeyEvent(user.display(), f1, True, CurrentTime);
+      XTestFakeKeyEvent(user.display(), f1, False, CurrentTime);
+      XTestFakeKeyEvent(user.display(), ctrl, False, CurrentTime);
+      XSync(user.display(), False);
+    });
+    return TMessage{.Msg = desktop::kWmHotKey,
+                    .WParam = 0xC001,
+                    .LParam = static_cast<std::int64_t>((desktop::kVkF1 << 16) | desktop::kModControl)};
+  }
+  void Settle() override {
+    if (pressing_.joinable()) pressing_.join();
+    if (hotKeyWindow_ != 0) {
+      EXPECT_TRUE(desktop::UnregisterHotKey(hotKeyWindow_, 0xC001));
+    }
+    hotKeyWindow_ = 0;
+  }
+  std::vector<std::string> MemoLines(const TMemo& memo) override { return BrowserLines(memo.Owner()); }
+  // The button widget's callback, as FLTK calls it for the user's click.
+  void ClickNatively(TButton& button) override {
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) {
+      for (int i = 0; i < w->children(); ++i) {
+        Fl_Widget* child = w->child(i);
+        if (dynamic_cast<Fl_Button*>(child) != nullptr && child->label() == button.Caption()) {
+          child->do_callback();
+        }
+      }
+    }
+  }
+
+ private:
+  static Window WindowOf(const TForm& form) {
+    return static_cast<Window>(desktop::FindWindowA(nullptr, form.Caption().c_str()));
+  }
+  bool Viewable(const TForm& form) const {
+    const Window found = WindowOf(form);
+    XWindowAttributes a{};
+    return found != 0 && XGetWindowAttributes(client_.display(), found, &a) != 0 && a.map_state == IsViewable;
+  }
+
+  TestClient& client_;
+  std::thread pressing_;
+  Handle hotKeyWindow_ = 0;
+};
+
+class X11ToolkitContract : public ::testing::TestWithParam<contract::TCase> {
+ protected:
+  void TearDown() override { client.Drain(); }
+  TestClient client;
+};
+
+TEST_P(X11ToolkitContract, Holds) {
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  X11Probe probe(client);
+  TApplication app;
+  app.Initialize();
+  contract::TMainForm* main = nullptr;
+  app.CreateForm(main);
+  GetParam().run(probe, app, *main);
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, X11ToolkitContract, ::testing::ValuesIn(contract::kCases), contract::CaseName);
 
 }  // namespace
