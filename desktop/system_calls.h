@@ -20,7 +20,8 @@ bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int
 int ReleaseDC(Handle window, Handle dc);
 
 // A monotonic clock for waits, in microseconds, and the wait itself: until
-// the clock reads `until`. `milliseconds` is the wait the program asked for.
+// the clock reads `until` (taken before the drawing rule ran), or on a
+// desktop that lets the drawing take none of the wait, `milliseconds` from now.
 std::uint64_t WaitClock();
 void SleepUntil(std::uint64_t until, std::uint32_t milliseconds);
 

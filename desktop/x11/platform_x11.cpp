@@ -702,8 +702,12 @@ std::uint64_t system::WaitClock() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
 }
 
-void system::SleepUntil(std::uint64_t until, std::uint32_t /*milliseconds*/) {
+void system::SleepUntil(std::uint64_t /*until*/, std::uint32_t milliseconds) {
   x11::Flush();  // nothing drawn or sent waits in the buffer through a sleep
+  // The whole wait from now, after the drawing was shown: the X server draws
+  // what it was sent while the program sleeps, and a pointer moved just before
+  // needs that time to show its new cursor.
+  const std::uint64_t until = WaitClock() + std::uint64_t{milliseconds} * 1000u;
   const timespec at{static_cast<time_t>(until / 1'000'000u), static_cast<long>(until % 1'000'000u) * 1000L};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
   }
