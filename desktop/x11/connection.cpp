@@ -98,87 +98,31 @@ Atom Intern(const char* name) {
   return atom;
 }
 
-namespace {
-
-std::vector<RootSizeWatch*>& RootSizeWatches() {
-  static std::vector<RootSizeWatch*> watches;
-  return watches;
-}
-
-// The root's own ConfigureNotify, not a child's that a selection on the root may bring too.
-Bool IsRootConfigure(Display* display, XEvent* event, XPointer /*unused*/) {
-  return event->type == ConfigureNotify && event->xconfigure.window == DefaultRootWindow(display) ? True
-                                                                                                  : False;
-}
-
-}  // namespace
-
-RootSizeWatch::RootSizeWatch(Display* display) : display_(display) {
-  if (display == nullptr) return;
-  const Window root = DefaultRootWindow(display);
-  size_ = {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
-  ErrorTrap trap(display);
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, root, &attributes) != 0) {
-    // Added to whatever this connection already hears from the root.
-    XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
-  }
-  // Read after the selection: a change in between comes as an event as well.
-  Window rootReturn = None;
-  int x = 0;
-  int y = 0;
-  unsigned width = 0;
-  unsigned height = 0;
-  unsigned border = 0;
-  unsigned depth = 0;
-  if (XGetGeometry(display, root, &rootReturn, &x, &y, &width, &height, &border, &depth) != 0 &&
-      !trap.Failed()) {
-    size_ = {static_cast<int>(width), static_cast<int>(height)};
-  }
-  RootSizeWatches().push_back(this);
-}
-
-RootSizeWatch::~RootSizeWatch() { std::erase(RootSizeWatches(), this); }
-
-ScreenSize RootSizeWatch::Update() {
-  if (display_ == nullptr) return size_;
-  // A search that finds nothing queued reads the connection for more.
-  XEvent event;
-  while (XCheckIfEvent(display_, &event, &IsRootConfigure, nullptr)) NoteRootSize(event);
-  return size_;
-}
-
-bool NoteRootSize(const XEvent& event) {
-  if (event.type != ConfigureNotify) return false;
-  Display* display = event.xconfigure.display;
-  if (event.xconfigure.window != DefaultRootWindow(display)) return false;
-  for (RootSizeWatch* watch : RootSizeWatches()) {
-    if (watch->display_ == display) watch->size_ = {event.xconfigure.width, event.xconfigure.height};
-  }
-  return true;
-}
-
 std::uint32_t PixelFormat::ToXrgb(unsigned long pixel) const {
   if (IsXrgb()) return static_cast<std::uint32_t>(pixel) & 0xFFFFFFu;
   return (Channel(pixel, RedMask) << 16) | (Channel(pixel, GreenMask) << 8) | Channel(pixel, BlueMask);
 }
 
 unsigned long PixelFormat::FromXrgb(std::uint32_t xrgb) const {
-  if (IsXrgb()) return xrgb & 0xFFFFFFu;
+  if (IsXrgb()) return (xrgb & 0xFFFFFFu) | AlphaMask;
   return Place((xrgb >> 16) & 0xFFu, RedMask) | Place((xrgb >> 8) & 0xFFu, GreenMask) |
-         Place(xrgb & 0xFFu, BlueMask);
+         Place(xrgb & 0xFFu, BlueMask) | AlphaMask;
+}
+
+PixelFormat PixelFormatOf(const Visual* visual, int depth) {
+  PixelFormat format;
+  if (visual == nullptr || visual->red_mask == 0) return format;
+  format.RedMask = visual->red_mask;
+  format.GreenMask = visual->green_mask;
+  format.BlueMask = visual->blue_mask;
+  if (depth == 32) format.AlphaMask = 0xFFFFFFFFul & ~(format.RedMask | format.GreenMask | format.BlueMask);
+  return format;
 }
 
 PixelFormat ScreenPixelFormat(Display* display) {
-  PixelFormat format;
-  if (display == nullptr) return format;
-  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
-  if (visual != nullptr && visual->red_mask != 0) {
-    format.RedMask = visual->red_mask;
-    format.GreenMask = visual->green_mask;
-    format.BlueMask = visual->blue_mask;
-  }
-  return format;
+  if (display == nullptr) return {};
+  const int screen = DefaultScreen(display);
+  return PixelFormatOf(DefaultVisual(display, screen), DefaultDepth(display, screen));
 }
 
 // A property's raw items; nothing when the window or the property is missing.

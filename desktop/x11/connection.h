@@ -53,48 +53,14 @@ std::optional<std::vector<unsigned char>> ReadProperty(Display* display, Window 
 // empty when it is missing.
 std::vector<unsigned long> ReadLongs(Display* display, Window window, const char* property, Atom type);
 
-struct ScreenSize {
-  int Width = 0;
-  int Height = 0;
-  friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
-};
-
-// The root window's size. Xlib's DisplayWidth and DisplayHeight keep the size
-// the connection was opened with; a watch follows the screen when it changes
-// size (a new resolution, a game switching the video mode) through the root's
-// ConfigureNotify events. It asks the server once, when made, and never waits
-// for it after that.
-class RootSizeWatch {
- public:
-  explicit RootSizeWatch(Display* display);
-  ~RootSizeWatch();
-  RootSizeWatch(const RootSizeWatch&) = delete;
-  RootSizeWatch& operator=(const RootSizeWatch&) = delete;
-
-  // The size as last heard of, at no cost.
-  ScreenSize Size() const { return size_; }
-  // Takes the changes the connection has brought: those queued (every reply
-  // it waited for brought the events sent before it) and those the server has
-  // sent since, read without waiting (a system call, no round trip).
-  ScreenSize Update();
-
- private:
-  friend bool NoteRootSize(const XEvent& event);
-
-  Display* display_;
-  ScreenSize size_;
-};
-
-// Whoever takes events off a connection hands each one here first: true for
-// a change of the root's size, which the connection's watches then note and
-// which concerns nobody else.
-bool NoteRootSize(const XEvent& event);
-
 // How the screen's visual packs red, green and blue into a pixel value.
 struct PixelFormat {
   unsigned long RedMask = 0xFF0000;
   unsigned long GreenMask = 0x00FF00;
   unsigned long BlueMask = 0x0000FF;
+  // The bits of a 32-bit visual that are none of the colours: its alpha, set
+  // in what is drawn so that a compositor shows it opaque.
+  unsigned long AlphaMask = 0;
 
   // The common 24-bit layout, where a pixel value is already 0x00RRGGBB.
   bool IsXrgb() const { return RedMask == 0xFF0000 && GreenMask == 0xFF00 && BlueMask == 0xFF; }
@@ -103,5 +69,6 @@ struct PixelFormat {
 };
 
 PixelFormat ScreenPixelFormat(Display* display);
+PixelFormat PixelFormatOf(const Visual* visual, int depth);
 
 }  // namespace desktop::x11

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "desktop/platform.h"
 #include "desktop/x11/connection.h"
+#include "desktop/x11/event_pump.h"
 #include "desktop/x11/keys.h"
 
 namespace desktop {
@@ -32,6 +34,25 @@ struct Registration {
 std::vector<Registration>& Registrations() {
   static std::vector<Registration> registrations;
   return registrations;
+}
+
+// Presses the event pump has handed over, whoever ran it, until the loop takes them.
+std::vector<x11::HotKeyPress>& PendingPresses() {
+  static std::vector<x11::HotKeyPress> presses;
+  return presses;
+}
+
+void NotePress(const XEvent& event) {
+  for (const Registration& r : Registrations()) {
+    if (event.xkey.keycode == r.Code && (event.xkey.state & kModifierMask) == r.State) {
+      PendingPresses().push_back({r.Window, r.Id, r.Modifiers, r.Vk});
+    }
+  }
+}
+
+// The grabs are on the root: their presses are reported there.
+void ListenForPresses(Display* display) {
+  static const x11::EventListener listener(display, KeyPress, DefaultRootWindow(display), &NotePress);
 }
 
 unsigned StateOf(std::uint32_t modifiers) {
@@ -100,6 +121,7 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
     return false;
   }
   registrations.push_back(r);
+  ListenForPresses(display);
   return true;
 }
 
@@ -128,25 +150,10 @@ int ConnectionFd() {
 }
 
 std::vector<HotKeyPress> TakeHotKeyPresses() {
-  std::vector<HotKeyPress> presses;
   Display* display = Connection();
-  if (display == nullptr) return presses;
-  while (XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (NoteRootSize(event)) continue;  // the screen reader's
-    if (event.type == MappingNotify) {
-      XRefreshKeyboardMapping(&event.xmapping);
-      continue;
-    }
-    if (event.type != KeyPress) continue;
-    for (const Registration& r : Registrations()) {
-      if (event.xkey.keycode == r.Code && (event.xkey.state & kModifierMask) == r.State) {
-        presses.push_back({r.Window, r.Id, r.Modifiers, r.Vk});
-      }
-    }
-  }
-  return presses;
+  if (display == nullptr) return {};
+  PumpEvents(display);
+  return std::exchange(PendingPresses(), {});
 }
 
 }  // namespace x11

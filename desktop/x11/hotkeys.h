@@ -21,10 +21,11 @@ struct HotKeyPress {
 // (Fl::add_fd); -1 when there is no connection.
 int ConnectionFd();
 
-// Takes every event waiting on the platform connection without blocking and
-// returns the presses of registered hotkeys, oldest first. Call it when the
-// descriptor is readable and also before each wait of the loop: another call
-// of this layer may already have read events off the socket into Xlib's queue.
+// Runs the connection's event pump without blocking and returns the presses
+// of registered hotkeys it has handed over since the last call, oldest first,
+// whichever part of this layer ran the pump. Call it when the descriptor is
+// readable and also before each wait of the loop: another call of this layer
+// may already have read events off the socket.
 std::vector<HotKeyPress> TakeHotKeyPresses();
 
 }  // namespace desktop::x11

@@ -1,6 +1,7 @@
 // The operating-system operations on an X11 desktop: windows through the
 // window manager's _NET properties, the cursor image through XFixes, input
-// through XTest, the screen through the root window. Hotkeys: hotkeys.cpp.
+// through XTest, the screen through the root window (through the game's
+// window where the root has no pixels: screen_reader.h). Hotkeys: hotkeys.cpp.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -148,6 +150,7 @@ struct ScreenDc {
   Handle Pen = kStockPen;
   TPoint Position{};
   GC Gc = nullptr;
+  Drawable GcTarget = None;  // what the GC was made for: its depth must be the drawable's
 };
 
 struct Objects {
@@ -161,13 +164,19 @@ Objects& O() {
   return objects;
 }
 
-// Draws over every window, as on a screen without a compositor.
-GC GcOf(Display* display, ScreenDc& dc) {
+// Draws over every window (on the root, as on a screen without a compositor)
+// or over every child of the window drawn on.
+GC GcOf(Display* display, ScreenDc& dc, Drawable target) {
+  if (dc.Gc != nullptr && dc.GcTarget != target) {
+    XFreeGC(display, dc.Gc);
+    dc.Gc = nullptr;
+  }
   if (dc.Gc == nullptr) {
     XGCValues values{};
     values.subwindow_mode = IncludeInferiors;
     values.graphics_exposures = False;
-    dc.Gc = XCreateGC(display, dc.Target, GCSubwindowMode | GCGraphicsExposures, &values);
+    dc.Gc = XCreateGC(display, target, GCSubwindowMode | GCGraphicsExposures, &values);
+    dc.GcTarget = target;
   }
   return dc.Gc;
 }
@@ -176,9 +185,39 @@ std::uint32_t XrgbOf(TColor color) {
   return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
 }
 
-x11::ScreenReader& Reader() {
-  static x11::ScreenReader reader(Connection(), true);
+std::unique_ptr<x11::ScreenReader>& ReaderSlot() {
+  static std::unique_ptr<x11::ScreenReader> reader;
   return reader;
+}
+
+x11::ScreenReader& Reader() {
+  auto& reader = ReaderSlot();
+  if (!reader) reader = std::make_unique<x11::ScreenReader>(Connection(), true);
+  return *reader;
+}
+
+// Where drawing on a device context lands. The screen's is the root; where
+// the root has no pixels (rootless Xwayland), the game's window at the same
+// screen position: the game paints over it within a frame, as it paints over
+// what is drawn on a Windows screen.
+struct DrawPlace {
+  Drawable Target = None;
+  TPoint Offset{};  // added to the device context's coordinates
+  Visual* WindowVisual = nullptr;
+  int Depth = 0;
+};
+
+DrawPlace PlaceOf(Display* display, const ScreenDc& dc) {
+  const int screen = DefaultScreen(display);
+  DrawPlace place{dc.Target, {}, DefaultVisual(display, screen), DefaultDepth(display, screen)};
+  if (dc.Target != RootOf(display)) return place;
+  if (const x11::WindowPlace* game = Reader().GameWindow()) {
+    place.Target = game->Followed();
+    place.Offset = {-game->Origin().X, -game->Origin().Y};
+    place.WindowVisual = game->WindowVisual();
+    place.Depth = game->Depth();
+  }
+  return place;
 }
 
 // Where a device context's (x, y) is on the root window.
@@ -230,16 +269,17 @@ Block ReadBuffer(const x11::PixelBuffer& source, int sx, int sy, int width, int 
 }
 
 void PutBlock(Display* display, ScreenDc& dc, const Block& block, int x, int y) {
-  const int screen = DefaultScreen(display);
-  XImage* image = XCreateImage(
-      display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap,
-      0, nullptr, static_cast<unsigned>(block.Width), static_cast<unsigned>(block.Height), 32, 0);
+  const DrawPlace place = PlaceOf(display, dc);
+  XImage* image =
+      XCreateImage(display, place.WindowVisual, static_cast<unsigned>(place.Depth), ZPixmap, 0, nullptr,
+                   static_cast<unsigned>(block.Width), static_cast<unsigned>(block.Height), 32, 0);
   if (image == nullptr) return;
   std::vector<char> data(static_cast<std::size_t>(image->bytes_per_line) *
                          static_cast<std::size_t>(block.Height));
   image->data = data.data();
-  const x11::PixelFormat format = x11::ScreenPixelFormat(display);
-  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && format.IsXrgb();
+  const x11::PixelFormat format = x11::PixelFormatOf(place.WindowVisual, place.Depth);
+  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && format.IsXrgb() &&
+                      format.AlphaMask == 0;
   for (int j = 0; j < block.Height; ++j) {
     const std::uint32_t* src = block.Pixels.data() + static_cast<std::ptrdiff_t>(j) * block.Width;
     if (direct) {
@@ -251,8 +291,8 @@ void PutBlock(Display* display, ScreenDc& dc, const Block& block, int x, int y) 
   }
   {
     ErrorTrap trap(display);
-    XPutImage(display, dc.Target, GcOf(display, dc), image, 0, 0, x, y, static_cast<unsigned>(block.Width),
-              static_cast<unsigned>(block.Height));
+    XPutImage(display, place.Target, GcOf(display, dc, place.Target), image, 0, 0, x + place.Offset.X,
+              y + place.Offset.Y, static_cast<unsigned>(block.Width), static_cast<unsigned>(block.Height));
   }
   image->data = nullptr;  // the vector's
   XDestroyImage(image);
@@ -292,6 +332,17 @@ bool HaveXTest(Display* display) {
 
 // ---------------------------------------------------------------- windows
 
+namespace {
+
+// A window found by its title is the game's: where the root has no pixels,
+// the screen is read from it.
+Handle Found(Window window, const char* windowName) {
+  if (windowName != nullptr) Reader().SetGameWindow(window);
+  return window;
+}
+
+}  // namespace
+
 Handle FindWindowA(const char* className, const char* windowName) {
   Display* display = Connection();
   if (display == nullptr) return 0;
@@ -300,15 +351,15 @@ Handle FindWindowA(const char* className, const char* windowName) {
   auto clients = ReadLongs(display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
   if (clients.empty()) clients = ReadLongs(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
   for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-    if (Matches(display, *it, className, windowName)) return *it;
+    if (Matches(display, *it, className, windowName)) return Found(*it, windowName);
   }
   // Without one (or for a window it does not list), the root's children from
   // the top, and the windows a frame holds.
   const std::vector<Window> topLevels = Children(display, root);
   for (auto it = topLevels.rbegin(); it != topLevels.rend(); ++it) {
-    if (Matches(display, *it, className, windowName)) return *it;
+    if (Matches(display, *it, className, windowName)) return Found(*it, windowName);
     for (Window inner : Children(display, *it)) {
-      if (Matches(display, inner, className, windowName)) return inner;
+      if (Matches(display, inner, className, windowName)) return Found(inner, windowName);
     }
   }
   return 0;
@@ -431,9 +482,10 @@ bool IsWindow(Handle window) {
   return XGetWindowAttributes(display, window, &attributes) != 0 && !trap.Failed();
 }
 
-// The X server keeps one input state for all its clients and shows one
-// cursor: every window answers with the caller's thread, and the cursor
-// query reads the cursor shown now directly.
+// On X11 these two only stand in, with no effect: the server keeps one input
+// state for all its clients and shows one cursor, so every window answers
+// with the caller's thread, attaching changes nothing, and GetCursor reads
+// the cursor shown now whoever set it.
 std::uint32_t GetWindowThreadProcessId(Handle window) { return IsWindow(window) ? GetCurrentThreadId() : 0; }
 
 std::uint32_t GetCurrentThreadId() { return static_cast<std::uint32_t>(gettid()); }
@@ -528,15 +580,18 @@ bool LineTo(Handle dc, int x, int y) {
   ScreenDc& d = it->second;
   Pen pen;
   if (auto p = O().pens.find(d.Pen); p != O().pens.end()) pen = p->second;
-  const GC gc = GcOf(display, d);
-  XSetForeground(display, gc, x11::ScreenPixelFormat(display).FromXrgb(XrgbOf(pen.Color)));
+  const DrawPlace place = PlaceOf(display, d);
+  const GC gc = GcOf(display, d, place.Target);
+  XSetForeground(display, gc,
+                 x11::PixelFormatOf(place.WindowVisual, place.Depth).FromXrgb(XrgbOf(pen.Color)));
   // As GDI draws it: the end point left out, a wide pen centred on the line.
   const bool thin = pen.Width <= 1;
   XSetLineAttributes(display, gc, thin ? 0u : static_cast<unsigned>(pen.Width), LineSolid,
                      thin ? CapNotLast : CapButt, JoinMiter);
   {
     ErrorTrap trap(display);
-    XDrawLine(display, d.Target, gc, d.Position.X, d.Position.Y, x, y);
+    XDrawLine(display, place.Target, gc, d.Position.X + place.Offset.X, d.Position.Y + place.Offset.Y,
+              x + place.Offset.X, y + place.Offset.Y);
   }
   d.Position = {x, y};
   XFlush(display);
@@ -564,8 +619,8 @@ bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int
   if (fromScreen && toScreen) {
     ErrorTrap trap(display);
     XCopyArea(display, screenSource->second.Target, screenDest->second.Target,
-              GcOf(display, screenDest->second), sourceX, sourceY, static_cast<unsigned>(width),
-              static_cast<unsigned>(height), x, y);
+              GcOf(display, screenDest->second, screenDest->second.Target), sourceX, sourceY,
+              static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
     XFlush(display);
     return true;
   }
@@ -592,6 +647,14 @@ bool BitBlt(Handle dest, int x, int y, int width, int height, Handle source, int
   }
   return true;
 }
+
+namespace x11 {
+
+void SetPlatformScreenSource(ScreenSource source) {
+  ReaderSlot() = std::make_unique<ScreenReader>(Connection(), true, source);
+}
+
+}  // namespace x11
 
 // ---------------------------------------------------------------- atoms (hotkeys: hotkeys.cpp)
 

@@ -1,5 +1,6 @@
 // Screen capture through MIT-SHM, with XGetImage when shared memory is not
-// offered (a remote server) or does not work.
+// offered (a remote server) or does not work; from the root window, or from
+// the game's window where the root has no pixels.
 #include "desktop/x11/screen_reader.h"
 
 #include <X11/Xutil.h>
@@ -16,6 +17,8 @@ namespace desktop::x11 {
 
 struct ScreenReader::Shm {
   XShmSegmentInfo segment{};
+  Visual* visual = nullptr;  // of the image
+  int depth = 0;
   XImage* image = nullptr;
   std::size_t capacity = 0;  // bytes in the segment
   bool attached = false;
@@ -41,8 +44,11 @@ void Convert(XImage* image, int width, int height, const PixelFormat& format, st
 
 }  // namespace
 
-ScreenReader::ScreenReader(Display* display, bool allowSharedMemory)
-    : display_(display), rootSize_(display), allowShm_(allowSharedMemory) {}
+ScreenReader::ScreenReader(Display* display, bool allowSharedMemory, ScreenSource source)
+    : display_(display), rootSize_(display), place_(display), source_(source), allowShm_(allowSharedMemory) {
+  readsWindow_ =
+      source == ScreenSource::GameWindow || (source == ScreenSource::Choose && IsXwayland(display));
+}
 
 ScreenReader::~ScreenReader() { DropShm(); }
 
@@ -62,17 +68,17 @@ void ScreenReader::DropShm() {
   shm_.reset();
 }
 
-bool ScreenReader::EnsureShm(int width, int height) {
+bool ScreenReader::EnsureShm(Visual* visual, int depth, int width, int height) {
   if (!allowShm_ || shmBroken_ || display_ == nullptr) return false;
-  if (shm_ && shm_->image != nullptr && shm_->image->width == width && shm_->image->height == height)
+  if (shm_ && shm_->image != nullptr && shm_->image->width == width && shm_->image->height == height &&
+      shm_->visual == visual && shm_->depth == depth)
     return true;
   if (!shm_ && !XShmQueryExtension(display_)) {
     shmBroken_ = true;
     return false;
   }
-  const int screen = DefaultScreen(display_);
-  XImage* image = XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen),
-                                  ZPixmap, nullptr, nullptr, width, height);
+  XImage* image = XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, nullptr,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height));
   if (image == nullptr) {
     shmBroken_ = true;
     return false;
@@ -86,11 +92,15 @@ bool ScreenReader::EnsureShm(int width, int height) {
     image->data = shm_->segment.shmaddr;
     image->obdata = reinterpret_cast<char*>(&shm_->segment);
     shm_->image = image;
+    shm_->visual = visual;
+    shm_->depth = depth;
     return true;
   }
   DropShm();
   auto shm = std::make_unique<Shm>();
   shm->image = image;
+  shm->visual = visual;
+  shm->depth = depth;
   // Room for some growth, so that a slightly bigger rectangle keeps the segment.
   shm->capacity = std::max<std::size_t>(bytes * 2, 64 * 1024);
   shm->segment.shmid = shmget(IPC_PRIVATE, shm->capacity, IPC_CREAT | 0600);
@@ -132,18 +142,18 @@ bool ScreenReader::EnsureShm(int width, int height) {
   return true;
 }
 
-bool ScreenReader::ReadPart(int x, int y, int width, int height, std::uint32_t* out, int outStride) {
-  const PixelFormat format = ScreenPixelFormat(display_);
-  const Window root = DefaultRootWindow(display_);
-  if (EnsureShm(width, height)) {
+bool ScreenReader::ReadPart(Drawable from, Visual* visual, int depth, int x, int y, int width, int height,
+                            std::uint32_t* out, int outStride) {
+  const PixelFormat format = PixelFormatOf(visual, depth);
+  if (EnsureShm(visual, depth, width, height)) {
     ErrorTrap trap(display_);
-    if (XShmGetImage(display_, root, shm_->image, x, y, AllPlanes) && !trap.Failed()) {
+    if (XShmGetImage(display_, from, shm_->image, x, y, AllPlanes) && !trap.Failed()) {
       Convert(shm_->image, width, height, format, out, outStride);
       return true;
     }
   }
   ErrorTrap trap(display_);
-  XImage* image = XGetImage(display_, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+  XImage* image = XGetImage(display_, from, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                             AllPlanes, ZPixmap);
   if (image == nullptr) return false;
   Convert(image, width, height, format, out, outStride);
@@ -157,11 +167,22 @@ bool ScreenReader::Read(int x, int y, int width, int height, std::uint32_t* out,
     std::fill_n(out + static_cast<std::ptrdiff_t>(j) * outStride, width, 0u);
   }
   if (display_ == nullptr) return false;
+  if (readsWindow_) return ReadWindow(x, y, width, height, out, outStride);
+  if (ReadRoot(x, y, width, height, out, outStride)) return true;
+  if (source_ != ScreenSource::Choose) return false;
+  // The root has no pixels here, and will not have any later.
+  UseWindow();
+  return ReadWindow(x, y, width, height, out, outStride);
+}
+
+bool ScreenReader::ReadRoot(int x, int y, int width, int height, std::uint32_t* out, int outStride) {
   // Only a capture the size matters to looks for news of it: one that reaches
   // past the edge as last known (the screen may have grown since), or one the
   // server refused (it may have shrunk).
   ScreenSize screen = rootSize_.Size();
   if (x + width > screen.Width || y + height > screen.Height) screen = rootSize_.Update();
+  const int rootDepth = DefaultDepth(display_, DefaultScreen(display_));
+  Visual* rootVisual = DefaultVisual(display_, DefaultScreen(display_));
   for (;;) {
     // The server reads only inside the root window: the rest stays black.
     const int left = std::max(x, 0);
@@ -170,12 +191,60 @@ bool ScreenReader::Read(int x, int y, int width, int height, std::uint32_t* out,
     const int bottom = std::min(y + height, screen.Height);
     if (right <= left || bottom <= top) return true;
     std::uint32_t* first = out + static_cast<std::ptrdiff_t>(top - y) * outStride + (left - x);
-    if (ReadPart(left, top, right - left, bottom - top, first, outStride)) return true;
+    if (ReadPart(DefaultRootWindow(display_), rootVisual, rootDepth, left, top, right - left, bottom - top,
+                 first, outStride))
+      return true;
     // The news of a change came before the refusal it caused.
     const ScreenSize now = rootSize_.Update();
     if (now == screen) return false;
     screen = now;
   }
+}
+
+bool ScreenReader::ReadWindow(int x, int y, int width, int height, std::uint32_t* out, int outStride) {
+  if (!place_.Update()) return false;
+  for (;;) {
+    const TPoint origin = place_.Origin();
+    const ScreenSize screen = rootSize_.Size();
+    // The part of the rectangle on both the screen and the window.
+    const int left = std::max({x, 0, origin.X});
+    const int top = std::max({y, 0, origin.Y});
+    const int right = std::min({x + width, screen.Width, origin.X + place_.Width()});
+    const int bottom = std::min({y + height, screen.Height, origin.Y + place_.Height()});
+    if (right <= left || bottom <= top) return true;
+    std::uint32_t* first = out + static_cast<std::ptrdiff_t>(top - y) * outStride + (left - x);
+    if (ReadPart(place_.Followed(), place_.WindowVisual(), place_.Depth(), left - origin.X, top - origin.Y,
+                 right - left, bottom - top, first, outStride))
+      return true;
+    // Refused: again only if the news of a move or a resize came with it.
+    const TPoint was = origin;
+    const int wasWidth = place_.Width();
+    const int wasHeight = place_.Height();
+    if (!place_.Update()) return false;
+    if (place_.Origin() == was && place_.Width() == wasWidth && place_.Height() == wasHeight) return false;
+  }
+}
+
+void ScreenReader::UseWindow() {
+  readsWindow_ = true;
+  if (place_.Followed() != gameWindow_) place_.Follow(gameWindow_);
+}
+
+void ScreenReader::SetGameWindow(Window window) {
+  gameWindow_ = window;
+  if (readsWindow_ && place_.Followed() != window) place_.Follow(window);
+}
+
+const WindowPlace* ScreenReader::GameWindow() {
+  if (!readsWindow_ || !place_.Update()) return nullptr;
+  return &place_;
+}
+
+bool IsXwayland(Display* display) {
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  return display != nullptr && XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) != 0;
 }
 
 }  // namespace desktop::x11

@@ -1,4 +1,6 @@
-// Screen capture into a bitmap, a bitmap painted on the screen, the red line.
+// Screen capture into a bitmap, a bitmap painted on the screen, the red line;
+// from and onto the root, and from and onto the game's window as where the
+// root has no pixels (rootless Xwayland), forced here on Xvfb.
 
 // Google Test before the X11 headers (see test_client.h).
 #include <gtest/gtest.h>
@@ -11,13 +13,17 @@
 
 #include "desktop/platform.h"
 #include "desktop/x11/bitmap_dc.h"
+#include "desktop/x11/connection.h"
 #include "desktop/x11/screen_reader.h"
 #include "tests/x11/test_client.h"
 
 namespace {
 
+using desktop::x11::ScreenSource;
 using x11test::Pattern;
 using x11test::TestClient;
+
+constexpr const char* kGameTitle = "Patterned game";
 
 // A bitmap as the toolkit keeps one: its pixels and a device context naming them.
 struct Bitmap {
@@ -41,6 +47,7 @@ class X11Screen : public ::testing::Test {
     spec.Width = 64;
     spec.Height = 48;
     spec.Patterned = true;
+    spec.NetTitle = kGameTitle;
     patterned = client.Create(spec);
     ASSERT_TRUE(client.Show(patterned));
     at = client.RootPosition(patterned);
@@ -48,6 +55,19 @@ class X11Screen : public ::testing::Test {
     ASSERT_TRUE(x11test::WaitUntil(
         [&] { return client.ReadScreen(at.X, at.Y, 1, 1) == std::vector{Pattern(0, 0)}; }));
   }
+  void TearDown() override { desktop::x11::SetPlatformScreenSource(ScreenSource::Choose); }
+
+  // The platform's screen from that source, the patterned window its game
+  // (found by its title), the window's own pattern back everywhere.
+  void UseSource(ScreenSource source) {
+    desktop::x11::SetPlatformScreenSource(source);
+    ASSERT_EQ(desktop::FindWindowA(nullptr, kGameTitle), patterned);
+    XClearWindow(client.display(), patterned);
+    XSync(client.display(), False);
+  }
+
+  void PaintBitmapOverTheWindow();
+  void DrawRedLine();
 
   TestClient client;
   Window patterned = None;
@@ -172,6 +192,14 @@ TEST_F(X11Screen, CapturesFollowTheScreenSize) {
 }
 
 TEST_F(X11Screen, BitmapPaintedOverTheWindows) {
+  for (const ScreenSource source : {ScreenSource::Root, ScreenSource::GameWindow}) {
+    SCOPED_TRACE(source == ScreenSource::Root ? "on the root" : "on the game's window");
+    ASSERT_NO_FATAL_FAILURE(UseSource(source));
+    ASSERT_NO_FATAL_FAILURE(PaintBitmapOverTheWindow());
+  }
+}
+
+void X11Screen::PaintBitmapOverTheWindow() {
   Bitmap b(20, 10);
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 20; ++x)
@@ -191,6 +219,14 @@ TEST_F(X11Screen, BitmapPaintedOverTheWindows) {
 }
 
 TEST_F(X11Screen, RedLineAsTheWindowSystemDrawsIt) {
+  for (const ScreenSource source : {ScreenSource::Root, ScreenSource::GameWindow}) {
+    SCOPED_TRACE(source == ScreenSource::Root ? "on the root" : "on the game's window");
+    ASSERT_NO_FATAL_FAILURE(UseSource(source));
+    ASSERT_NO_FATAL_FAILURE(DrawRedLine());
+  }
+}
+
+void X11Screen::DrawRedLine() {
   // A 2-pixel pen along y covers the rows y-1 and y, from the start to just before the end.
   const int x0 = at.X + 10;
   const int x1 = at.X + 40;
@@ -216,6 +252,196 @@ TEST_F(X11Screen, RedLineAsTheWindowSystemDrawsIt) {
       ASSERT_EQ(shown[static_cast<std::size_t>(j * 36 + i)], expected) << x << "," << row;
     }
   }
+}
+
+// Where the root has no pixels the game's window gives its own, at the
+// screen rectangle translated into it, black off it; its place comes from its
+// events, so a read costs one request and no question about where it is.
+TEST_F(X11Screen, CaptureFromTheGameWindow) {
+  Display* display = desktop::x11::Connection();
+  for (const bool shm : {true, false}) {
+    SCOPED_TRACE(shm ? "MIT-SHM" : "XGetImage");
+    desktop::x11::ScreenReader reader(display, shm, ScreenSource::GameWindow);
+    reader.SetGameWindow(patterned);
+    EXPECT_TRUE(reader.ReadsGameWindow());
+    // Across the window's left and top edges.
+    const int x = at.X - 6;
+    const int y = at.Y - 4;
+    constexpr int w = 30;
+    constexpr int h = 20;
+    for (int round = 0; round < 2; ++round) {
+      std::vector<std::uint32_t> pixels(w * h, 0xDEADBEEF);
+      const unsigned long before = NextRequest(display);
+      ASSERT_TRUE(reader.Read(x, y, w, h, pixels.data(), w));
+      if (round == 1) {
+        EXPECT_EQ(NextRequest(display) - before, 1u) << "one request a read";
+      }
+      for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+          const int wx = x + i - at.X;
+          const int wy = y + j - at.Y;
+          const std::uint32_t expected = wx >= 0 && wy >= 0 ? Pattern(wx, wy) : 0u;
+          ASSERT_EQ(pixels[static_cast<std::size_t>(j * w + i)], expected) << i << "," << j;
+        }
+      }
+    }
+    EXPECT_EQ(reader.UsesSharedMemory(), shm);
+  }
+}
+
+TEST_F(X11Screen, TheGameWindowIsFollowedAsItMoves) {
+  Display* display = desktop::x11::Connection();
+  desktop::x11::ScreenReader reader(display, true, ScreenSource::GameWindow);
+  reader.SetGameWindow(patterned);
+  std::vector<std::uint32_t> pixels(64 * 48, 0);
+  ASSERT_TRUE(reader.Read(at.X, at.Y, 64, 48, pixels.data(), 64));
+  XMoveWindow(client.display(), patterned, at.X + 170, at.Y + 90);
+  XSync(client.display(), False);
+  ASSERT_TRUE(x11test::WaitUntil([&] { return client.RootPosition(patterned) != at; }));
+  const TPoint moved = client.RootPosition(patterned);
+  const auto whole = [&] {
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        if (pixels[static_cast<std::size_t>(y * 64 + x)] != Pattern(x, y)) return false;
+      }
+    }
+    return true;
+  };
+  // A window manager tells where the frame went a little after the move.
+  EXPECT_TRUE(x11test::WaitUntil(
+      [&] { return reader.Read(moved.X, moved.Y, 64, 48, pixels.data(), 64) && whole(); }));
+  const unsigned long before = NextRequest(display);
+  ASSERT_TRUE(reader.Read(moved.X, moved.Y, 64, 48, pixels.data(), 64));
+  EXPECT_EQ(NextRequest(display) - before, 1u) << "one request a read, moved or not";
+  EXPECT_TRUE(whole());
+}
+
+// On an X server of its own, the reader keeps the root: a window over the
+// game shows in the capture there, as it always did.
+TEST_F(X11Screen, AnXServerOfItsOwnKeepsTheRoot) {
+  EXPECT_FALSE(desktop::x11::IsXwayland(desktop::x11::Connection()));
+  TestClient::WindowSpec spec;
+  spec.X = at.X + 32;
+  spec.Y = at.Y;
+  spec.Width = 100;
+  spec.Height = 100;
+  spec.Background = 0x123456;
+  const Window over = client.Create(spec);
+  ASSERT_TRUE(client.Show(over));
+  const TPoint overAt = client.RootPosition(over);
+  // Under a window manager the frame's title bar comes first: a row of the window's own.
+  const int row = overAt.Y + 2;
+  ASSERT_LT(overAt.X, at.X + 64);
+  ASSERT_LT(row, at.Y + 48);
+  desktop::x11::ScreenReader reader(desktop::x11::Connection(), true);
+  reader.SetGameWindow(patterned);
+  std::vector<std::uint32_t> pixels(64, 0);
+  ASSERT_TRUE(x11test::WaitUntil(
+      [&] { return reader.Read(at.X, row, 64, 1, pixels.data(), 64) && pixels[63] == 0x123456u; }));
+  EXPECT_FALSE(reader.ReadsGameWindow());
+  EXPECT_EQ(pixels[0], Pattern(0, row - at.Y));
+}
+
+// The bobber's framed capture copied back: the frame lands on the capture's
+// outermost pixels only, never inside them, where the watch looks.
+TEST_F(X11Screen, FramedCaptureCopiedBackLeavesTheInsideAlone) {
+  for (const ScreenSource source : {ScreenSource::Root, ScreenSource::GameWindow}) {
+    SCOPED_TRACE(source == ScreenSource::Root ? "on the root" : "on the game's window");
+    ASSERT_NO_FATAL_FAILURE(UseSource(source));
+    constexpr int w = 30;
+    constexpr int h = 22;
+    const TPoint zone{at.X + 10, at.Y + 8};
+    const Handle screen = desktop::GetDC(0);
+    Bitmap framed(w, h);
+    ASSERT_TRUE(desktop::BitBlt(framed.dc.Get(), 0, 0, w, h, screen, zone.X, zone.Y, desktop::kSrcCopy));
+    const auto ring = [](int x, int y) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; };
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (ring(x, y)) framed.bits[static_cast<std::size_t>(y * w + x)] = 0xFF0000u;
+      }
+    }
+    ASSERT_TRUE(desktop::BitBlt(screen, zone.X, zone.Y, w, h, framed.dc.Get(), 0, 0, desktop::kSrcCopy));
+    Bitmap sample(w, h);
+    ASSERT_TRUE(desktop::BitBlt(sample.dc.Get(), 0, 0, w, h, screen, zone.X, zone.Y, desktop::kSrcCopy));
+    desktop::ReleaseDC(0, screen);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t expected = ring(x, y) ? 0xFF0000u : Pattern(zone.X - at.X + x, zone.Y - at.Y + y);
+        ASSERT_EQ(sample.At(x, y), expected) << x << "," << y;
+      }
+    }
+  }
+}
+
+// A game window of 32 bits a pixel (with alpha): read as 0x00RRGGBB, drawn
+// on opaque.
+TEST_F(X11Screen, AGameWindowOf32Bits) {
+  Display* display = client.display();
+  XVisualInfo info{};
+  if (XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) == 0)
+    GTEST_SKIP() << "the server offers no 32-bit visual";
+  XSetWindowAttributes attributes{};
+  attributes.colormap = XCreateColormap(display, client.root(), info.visual, AllocNone);
+  attributes.border_pixel = 0;
+  attributes.background_pixel = 0;
+  constexpr int w = 40;
+  constexpr int h = 30;
+  const Window deep = XCreateWindow(display, client.root(), 500, 400, w, h, 0, 32, InputOutput, info.visual,
+                                    CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+  const std::string title = "Deep game";
+  XChangeProperty(display, deep, client.Intern("_NET_WM_NAME"), client.Intern("UTF8_STRING"), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  XMapRaised(display, deep);
+  XSync(display, False);
+  ASSERT_TRUE(x11test::WaitUntil([&] {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display, deep, &a) != 0 && a.map_state == IsViewable;
+  }));
+  XImage* image = XCreateImage(display, info.visual, 32, ZPixmap, 0, nullptr, w, h, 32, 0);
+  std::vector<char> data(static_cast<std::size_t>(image->bytes_per_line) * h);
+  image->data = data.data();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) XPutPixel(image, x, y, 0xFF000000ul | Pattern(x, y));
+  }
+  const GC gc = XCreateGC(display, deep, 0, nullptr);
+  const auto paint = [&] {
+    XPutImage(display, deep, gc, image, 0, 0, 0, 0, w, h);
+    XSync(display, False);
+  };
+  paint();
+  const TPoint deepAt = client.RootPosition(deep);
+
+  desktop::x11::ScreenReader reader(desktop::x11::Connection(), true, ScreenSource::GameWindow);
+  reader.SetGameWindow(deep);
+  std::vector<std::uint32_t> pixels(w * h, 0xDEADBEEF);
+  ASSERT_TRUE(reader.Read(deepAt.X, deepAt.Y, w, h, pixels.data(), w));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(pixels[static_cast<std::size_t>(y * w + x)], Pattern(x, y)) << x << "," << y;
+  }
+  EXPECT_TRUE(reader.UsesSharedMemory());
+
+  desktop::x11::SetPlatformScreenSource(ScreenSource::GameWindow);
+  ASSERT_EQ(desktop::FindWindowA(nullptr, title.c_str()), deep);
+  const Handle screen = desktop::GetDC(0);
+  const Handle pen = desktop::CreatePen(desktop::kPsSolid, 2, clRed);
+  desktop::SelectObject(screen, pen);
+  ASSERT_TRUE(desktop::MoveToEx(screen, deepAt.X + 5, deepAt.Y + 10));
+  ASSERT_TRUE(desktop::LineTo(screen, deepAt.X + 25, deepAt.Y + 10));
+  desktop::ReleaseDC(0, screen);
+  desktop::DeleteObject(pen);
+  XImage* shown = XGetImage(display, deep, 0, 0, w, h, AllPlanes, ZPixmap);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(static_cast<std::uint32_t>(XGetPixel(shown, 10, 10)), 0xFFFF0000u) << "opaque red";
+  EXPECT_EQ(static_cast<std::uint32_t>(XGetPixel(shown, 10, 12)), 0xFF000000u | Pattern(10, 12));
+  XDestroyImage(shown);
+  image->data = nullptr;
+  XDestroyImage(image);
+  XFreeGC(display, gc);
+  XDestroyWindow(display, deep);
+  XFreeColormap(display, attributes.colormap);
+  XSync(display, False);
 }
 
 TEST(X11Blit, BetweenBitmapsAndUnknownContexts) {
