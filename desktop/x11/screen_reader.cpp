@@ -232,7 +232,9 @@ void ScreenReader::UseWindow() {
 
 void ScreenReader::SetGameWindow(Window window) {
   gameWindow_ = window;
-  if (readsWindow_ && place_.Followed() != window) place_.Follow(window);
+  // A window destroyed, and a new one that came back with its id (a game
+  // started again by a client in the same slot): followed anew.
+  if (readsWindow_ && (place_.Followed() != window || !place_.Update())) place_.Follow(window);
 }
 
 const WindowPlace* ScreenReader::GameWindow() {
@@ -244,7 +246,16 @@ bool IsXwayland(Display* display) {
   int opcode = 0;
   int event = 0;
   int error = 0;
-  return display != nullptr && XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) != 0;
+  if (display == nullptr) return false;
+  if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) != 0) return true;
+  // Older ones (22.1) have no such extension. Their root refuses XGetImage
+  // (BadMatch), while XShmGetImage there succeeds with black pixels: the
+  // first root read through shared memory would never fail.
+  ErrorTrap trap(display);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
+  trap.Sync();
+  if (image != nullptr) XDestroyImage(image);
+  return image == nullptr || trap.Failed();
 }
 
 }  // namespace desktop::x11

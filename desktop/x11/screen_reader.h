@@ -79,7 +79,8 @@ class ScreenReader {
 // game window's road with it on a server whose root has pixels.
 void SetPlatformScreenSource(ScreenSource source);
 
-// Whether the server is Xwayland: its XWAYLAND extension says so.
+// Whether the server is a rootless Xwayland: its XWAYLAND extension says so,
+// or, where it has none, its root's refusal to give its pixels.
 bool IsXwayland(Display* display);
 
 }  // namespace desktop::x11

@@ -11,7 +11,7 @@
 #
 # The program and every FILE are copied to a directory the user can read (the
 # build may lie under a home it cannot enter); NAME then names the copy in the
-# command's environment. --wine gives the command a Wine prefix of its own,
+# command's environment. Without one of the FILEs the run is skipped (status 77). --wine gives the command a Wine prefix of its own,
 # owned by that user. --rules FILE adds sway commands to the session's
 # configuration (for_window rules, as a player writes them).
 #
@@ -120,11 +120,11 @@ for spec in "${WITH[@]}"; do
   WITH_NAMES+="${spec%%=*} "
   name=${spec%%=*}
   file=${spec#*=}
-  if [[ -f "$file" ]]; then
-    PASS_ENV+=("$name=$(stage "$file")")
-  else
-    PASS_ENV+=("$name=$file")  # the command says what a missing file means
+  if [[ ! -f "$file" ]]; then
+    sway_env_log "no $file: skipped (the preset that makes it is not built)"
+    exit 77
   fi
+  PASS_ENV+=("$name=$(stage "$file")")
 done
 PROGRAM=$1
 shift

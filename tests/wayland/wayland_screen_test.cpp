@@ -1,0 +1,103 @@
+// The screen as the program sees it in a Wayland session, where Xwayland's
+// root window has no pixels: captures come from the game's own window, and
+// the red marks land where the player sees them, in that window.
+
+// Google Test before the X11 headers (see test_client.h).
+#include <gtest/gtest.h>
+
+#include "desktop/platform.h"
+#include "desktop/x11/bitmap_dc.h"
+#include "tests/x11/test_client.h"
+
+namespace {
+
+using x11test::Pattern;
+using x11test::TestClient;
+using x11test::WaitUntil;
+
+constexpr int kPatternWidth = 64;
+constexpr int kPatternHeight = 48;
+
+// What the patterned window shows at a point of its own: its background
+// pixmap repeats over the size the compositor gave it.
+std::uint32_t Shown(int x, int y) { return Pattern(x % kPatternWidth, y % kPatternHeight); }
+
+struct Bitmap {
+  Bitmap(int w, int h) : width(w), bits(static_cast<std::size_t>(w) * h, 0) {
+    dc.SetBuffer(bits.data(), w, h);
+  }
+  std::uint32_t At(int x, int y) const { return bits[static_cast<std::size_t>(y * width + x)]; }
+  int width;
+  std::vector<std::uint32_t> bits;
+  desktop::x11::BitmapDc dc;
+};
+
+class WaylandScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(client.display(), nullptr) << "no X display";
+    ASSERT_FALSE(client.RootHasPixels()) << "these tests need a rootless X server (Xwayland)";
+    TestClient::WindowSpec spec;
+    spec.Width = kPatternWidth;
+    spec.Height = kPatternHeight;
+    spec.Patterned = true;
+    spec.NetTitle = "World of Warcraft";
+    game = client.Create(spec);
+    ASSERT_TRUE(client.Show(game));
+    ASSERT_EQ(desktop::FindWindowA(nullptr, "World of Warcraft"), game);
+    // Tiled: it shows once the compositor has given it its size, far past its own.
+    ASSERT_TRUE(WaitUntil([&] {
+      return client.ReadWindow(game, 5, 7, 1, 1) == std::vector{Shown(5, 7)} &&
+             client.ReadWindow(game, 345, 235, 1, 1) == std::vector{Shown(345, 235)};
+    }));
+    at = client.RootPosition(game);
+  }
+
+  TestClient client;
+  Window game = None;
+  TPoint at;
+};
+
+// The platform's own choice, as in the program: no source forced.
+TEST_F(WaylandScreen, CapturesAreTheGameWindowsPixels) {
+  const Handle screen = desktop::GetDC(0);
+  ASSERT_NE(screen, 0u);
+  constexpr int w = 40;
+  constexpr int h = 30;
+  for (const TPoint in : {TPoint{0, 0}, TPoint{100, 70}, TPoint{301, 203}}) {
+    SCOPED_TRACE(std::to_string(in.X) + "," + std::to_string(in.Y));
+    Bitmap b(w, h);
+    ASSERT_TRUE(desktop::BitBlt(b.dc.Get(), 0, 0, w, h, screen, at.X + in.X, at.Y + in.Y, desktop::kSrcCopy));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) ASSERT_EQ(b.At(x, y), Shown(in.X + x, in.Y + y)) << x << "," << y;
+    }
+  }
+  desktop::ReleaseDC(0, screen);
+}
+
+// The marker line drawn on the screen shows in the game's window, where the
+// player sees it; the game paints it over at its next frame.
+TEST_F(WaylandScreen, RedLineShowsInTheGameWindow) {
+  const Handle screen = desktop::GetDC(0);
+  const Handle pen = desktop::CreatePen(desktop::kPsSolid, 2, clRed);
+  desktop::SelectObject(screen, pen);
+  ASSERT_TRUE(desktop::MoveToEx(screen, at.X + 200, at.Y + 100));
+  ASSERT_TRUE(desktop::LineTo(screen, at.X + 260, at.Y + 100));
+  desktop::ReleaseDC(0, screen);
+  desktop::DeleteObject(pen);
+  // Two rows from the start to just before the end, as a 2-pixel pen draws it.
+  std::vector<std::uint32_t> expected;
+  for (int y = 99; y <= 100; ++y) {
+    for (int x = 190; x < 270; ++x) expected.push_back(x >= 200 && x < 260 ? 0xFF0000u : Shown(x, y));
+  }
+  // Drawn through the program's connection, read through the test's.
+  std::vector<std::uint32_t> shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = client.ReadWindow(game, 190, 99, 80, 2);
+    return shown == expected;
+  }));
+  ASSERT_EQ(shown.size(), expected.size());
+  for (std::size_t k = 0; k < shown.size(); ++k) ASSERT_EQ(shown[k], expected[k]) << k % 80 << "," << k / 80;
+}
+
+}  // namespace
