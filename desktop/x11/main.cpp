@@ -18,10 +18,13 @@ int main(int argc, char** argv) {
   // Xwayland, a text console, a game on Wine's own Wayland driver).
   if (desktop::x11::Connection() == nullptr) {
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr,
-                 "tolvank: cannot open the X display \"%s\": it needs an X11 session or Xwayland, "
-                 "where the game runs as an X client\n",
-                 display != nullptr ? display : "");
+    if (display == nullptr || *display == '\0') {
+      std::fprintf(stderr,
+                   "tolvank: no X display (DISPLAY is not set): it needs an X11 session or Xwayland\n");
+    } else {
+      std::fprintf(stderr, "tolvank: cannot open the X display \"%s\": it needs an X11 session or Xwayland\n",
+                   display);
+    }
     return 1;
   }
   return Tolvank_project();

@@ -48,6 +48,7 @@ ScreenReader::ScreenReader(Display* display, bool allowSharedMemory, ScreenSourc
     : display_(display), rootSize_(display), place_(display), source_(source), allowShm_(allowSharedMemory) {
   readsWindow_ =
       source == ScreenSource::GameWindow || (source == ScreenSource::Choose && IsXwayland(display));
+  chosen_ = source != ScreenSource::Choose || readsWindow_;
 }
 
 ScreenReader::~ScreenReader() { DropShm(); }
@@ -167,6 +168,7 @@ bool ScreenReader::Read(int x, int y, int width, int height, std::uint32_t* out,
     std::fill_n(out + static_cast<std::ptrdiff_t>(j) * outStride, width, 0u);
   }
   if (display_ == nullptr) return false;
+  Choose();
   if (readsWindow_) return ReadWindow(x, y, width, height, out, outStride);
   if (ReadRoot(x, y, width, height, out, outStride)) return true;
   if (source_ != ScreenSource::Choose) return false;
@@ -225,6 +227,12 @@ bool ScreenReader::ReadWindow(int x, int y, int width, int height, std::uint32_t
   }
 }
 
+void ScreenReader::Choose() {
+  if (chosen_ || display_ == nullptr) return;
+  chosen_ = true;
+  if (!RootHasPixels(display_)) UseWindow();
+}
+
 void ScreenReader::UseWindow() {
   readsWindow_ = true;
   if (place_.Followed() != gameWindow_) place_.Follow(gameWindow_);
@@ -238,24 +246,26 @@ void ScreenReader::SetGameWindow(Window window) {
 }
 
 const WindowPlace* ScreenReader::GameWindow() {
+  Choose();
   if (!readsWindow_ || !place_.Update()) return nullptr;
   return &place_;
+}
+
+bool RootHasPixels(Display* display) {
+  // Not through shared memory: rootless Xwayland fills the segment with
+  // black and says nothing, where a plain read is refused.
+  ErrorTrap trap(display);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  XDestroyImage(image);
+  return !trap.Failed();
 }
 
 bool IsXwayland(Display* display) {
   int opcode = 0;
   int event = 0;
   int error = 0;
-  if (display == nullptr) return false;
-  if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) != 0) return true;
-  // Older ones (22.1) have no such extension. Their root refuses XGetImage
-  // (BadMatch), while XShmGetImage there succeeds with black pixels: the
-  // first root read through shared memory would never fail.
-  ErrorTrap trap(display);
-  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
-  trap.Sync();
-  if (image != nullptr) XDestroyImage(image);
-  return image == nullptr || trap.Failed();
+  return display != nullptr && XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) != 0;
 }
 
 }  // namespace desktop::x11

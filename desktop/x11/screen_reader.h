@@ -6,8 +6,10 @@
 // (reads of it fail): each top-level window has its own, those of the game
 // too. There the reader takes the screen's rectangle from the game's window,
 // at the rectangle translated into it, following its moves through the event
-// pump. It chooses once: on Xwayland from the start, elsewhere on the first
-// root read the server refuses.
+// pump. It chooses once: where the server says it is Xwayland (the XWAYLAND
+// extension, from Xwayland 23.1), else at the first read, from a plain 1x1
+// read of the root (Xwayland 22 refuses it; through shared memory it gives
+// black without a word), and on the first root read the server refuses.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -45,6 +47,7 @@ class ScreenReader {
   bool Read(int x, int y, int width, int height, std::uint32_t* out, int outStride);
 
   // The choice made so far: true once the reader takes the game's window.
+  // The choice is made on the first read, or on the first call of GameWindow.
   bool ReadsGameWindow() const { return readsWindow_; }
   // The game's window, up to date, when the reader takes it: drawing on the
   // screen goes there too. nullptr otherwise.
@@ -60,6 +63,7 @@ class ScreenReader {
                 std::uint32_t* out, int outStride);
   bool EnsureShm(Visual* visual, int depth, int width, int height);
   void DropShm();
+  void Choose();
   void UseWindow();
 
   Display* display_;
@@ -68,6 +72,7 @@ class ScreenReader {
   Window gameWindow_ = None;
   ScreenSource source_;
   bool readsWindow_ = false;
+  bool chosen_ = false;
   bool allowShm_;
   bool shmBroken_ = false;
   std::unique_ptr<Shm> shm_;
@@ -79,8 +84,11 @@ class ScreenReader {
 // game window's road with it on a server whose root has pixels.
 void SetPlatformScreenSource(ScreenSource source);
 
-// Whether the server is a rootless Xwayland: its XWAYLAND extension says so,
-// or, where it has none, its root's refusal to give its pixels.
+// Whether the root window has pixels of its own to read: a plain read of one
+// of them is not refused. A round trip.
+bool RootHasPixels(Display* display);
+
+// Whether the server is Xwayland: its XWAYLAND extension says so (23.1 on).
 bool IsXwayland(Display* display);
 
 }  // namespace desktop::x11

@@ -331,4 +331,35 @@ class TestClient {
   std::vector<Window> windows_;
 };
 
+// The record of the active window a window manager keeps on the root, kept by
+// a test client on a server without one. sway's X window manager, for one,
+// sets None while a native Wayland window has the focus, and does not grant
+// the requests of other clients to activate a window.
+class ActiveWindowRecord {
+ public:
+  ActiveWindowRecord(TestClient& client, Window active) : client_(client) {
+    const unsigned long supported = client.Intern("_NET_ACTIVE_WINDOW");
+    XChangeProperty(client.display(), client.root(), client.Intern("_NET_SUPPORTED"), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&supported), 1);
+    Set(active);
+  }
+  ~ActiveWindowRecord() {
+    XDeleteProperty(client_.display(), client_.root(), client_.Intern("_NET_SUPPORTED"));
+    XDeleteProperty(client_.display(), client_.root(), client_.Intern("_NET_ACTIVE_WINDOW"));
+    XSync(client_.display(), False);
+  }
+  ActiveWindowRecord(const ActiveWindowRecord&) = delete;
+  ActiveWindowRecord& operator=(const ActiveWindowRecord&) = delete;
+
+  void Set(Window active) {
+    const unsigned long window = active;
+    XChangeProperty(client_.display(), client_.root(), client_.Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
+    XSync(client_.display(), False);
+  }
+
+ private:
+  TestClient& client_;
+};
+
 }  // namespace x11test

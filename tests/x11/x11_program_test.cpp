@@ -225,4 +225,49 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
   EXPECT_EQ(sent.Moves, 0);
 }
 
+// On a Wayland desktop, while a native Wayland window has the focus, the X
+// window manager records no active window (None), and does not bring the game
+// forward when asked: the tool, switched on, sends nothing at all. Once the
+// game is in front it casts: the watch of the server's input could see it.
+TEST(X11NoWmProgram, SendsNothingWhileAWaylandWindowIsInFront) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  x11test::InputWatch input;
+  ASSERT_TRUE(input.Ready()) << "no XInput 2 raw events";
+  TestClient::WindowSpec spec;
+  spec.X = 40;
+  spec.Y = 40;
+  spec.Width = 800;
+  spec.Height = 600;
+  spec.NetTitle = "World of Warcraft";
+  const Window game = client.Create(spec);
+  ASSERT_TRUE(client.Show(game));
+  // The X server's focus may stay on the game; the window manager's record is what counts.
+  XSetInputFocus(client.display(), game, RevertToParent, CurrentTime);
+  x11test::ActiveWindowRecord record(client, None);
+
+  Child tolvank(TOLVANK_PROGRAM, {});
+  ASSERT_TRUE(tolvank.Started());
+  const auto nothing = [] {};
+  const Window form1 = ShownWindow(client, "Form1", nothing, 20'000);
+  ASSERT_NE(form1, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clLime) > 50; }, 20'000));
+  PressCtrlF1(client);
+  ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clGreen) > 30; }, 20'000));
+  // Some thirty ticks, a dozen requests to bring the game forward.
+  desktop::Sleep(3000);
+  const auto behind = input.Take();
+  EXPECT_EQ(behind.Keys, 0);
+  EXPECT_EQ(behind.Buttons, 0);
+  EXPECT_EQ(behind.Moves, 0);
+
+  record.Set(game);
+  EXPECT_TRUE(WaitUntil([&] { return input.Take().Keys > 0; }, 20'000)) << "no cast with the game in front";
+  record.Set(None);
+  PressCtrlF1(client);
+  client.RequestClose(form1);
+  EXPECT_TRUE(tolvank.WaitEnd(60'000)) << "still running after the close request";
+  EXPECT_EQ(tolvank.ExitStatus(), 0);
+}
+
 }  // namespace

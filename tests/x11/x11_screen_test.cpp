@@ -5,10 +5,13 @@
 // Google Test before the X11 headers (see test_client.h).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/platform.h"
@@ -320,6 +323,7 @@ TEST_F(X11Screen, TheGameWindowIsFollowedAsItMoves) {
 // game shows in the capture there, as it always did.
 TEST_F(X11Screen, AnXServerOfItsOwnKeepsTheRoot) {
   EXPECT_FALSE(desktop::x11::IsXwayland(desktop::x11::Connection()));
+  EXPECT_TRUE(desktop::x11::RootHasPixels(desktop::x11::Connection()));
   TestClient::WindowSpec spec;
   spec.X = at.X + 32;
   spec.Y = at.Y;
@@ -442,6 +446,82 @@ TEST_F(X11Screen, AGameWindowOf32Bits) {
   XDestroyWindow(display, deep);
   XFreeColormap(display, attributes.colormap);
   XSync(display, False);
+}
+
+// The game's window read and drawn on through the platform's own screen, as
+// it chooses its source: the root on an X server of its own, the window on
+// rootless Xwayland. Nothing here relies on the root's pixels, on a window
+// manager's frame or on where the window goes (sway tiles it at its size),
+// so the same test runs under Xvfb and in a Wayland session.
+TEST(X11GameWindow, ReadAndDrawnOnWhereverTheScreenIs) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  TestClient::WindowSpec spec;
+  spec.X = 300;
+  spec.Y = 250;
+  spec.Width = 64;
+  spec.Height = 48;
+  spec.Patterned = true;
+  spec.NetTitle = "Patterned game under any server";
+  const Window game = client.Create(spec);
+  XMapRaised(client.display(), game);
+  XSync(client.display(), False);
+  // The window's own pixels, read from it: the background repeats the pattern over any size.
+  const auto own = [&](int x, int y) -> std::optional<std::uint32_t> {
+    XImage* image = XGetImage(client.display(), game, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return pixel;
+  };
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(x11test::WaitUntil([&] {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(client.display(), game, &a) == 0 || a.map_state != IsViewable) return false;
+    width = a.width;
+    height = a.height;
+    return own(0, 0) == Pattern(0, 0) &&
+           own(width - 1, height - 1) == Pattern((width - 1) % 64, (height - 1) % 48);
+  }));
+  ASSERT_GE(width, 40);
+  ASSERT_GE(height, 30);
+  // Once it stopped moving (a compositor places it after mapping).
+  TPoint at = client.RootPosition(game);
+  ASSERT_TRUE(x11test::WaitUntil([&] {
+    const TPoint now = client.RootPosition(game);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool still = now == at && client.RootPosition(game) == now;
+    at = client.RootPosition(game);
+    return still;
+  }));
+  const auto pattern = [](int x, int y) { return Pattern(x % 64, y % 48); };
+
+  desktop::x11::SetPlatformScreenSource(ScreenSource::Choose);
+  struct Restore {
+    ~Restore() { desktop::x11::SetPlatformScreenSource(ScreenSource::Choose); }
+  } restore;
+  ASSERT_EQ(desktop::FindWindowA(nullptr, "Patterned game under any server"), game);
+  const Handle screen = desktop::GetDC(0);
+  Bitmap b(30, 20);
+  ASSERT_TRUE(desktop::BitBlt(b.dc.Get(), 0, 0, 30, 20, screen, at.X + 4, at.Y + 6, desktop::kSrcCopy));
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 30; ++x) ASSERT_EQ(b.At(x, y), pattern(x + 4, y + 6)) << x << "," << y;
+  }
+
+  // The red line over the zone, in the window's own pixels where the screen shows it.
+  const Handle pen = desktop::CreatePen(desktop::kPsSolid, 2, clRed);
+  const Handle previous = desktop::SelectObject(screen, pen);
+  ASSERT_TRUE(desktop::MoveToEx(screen, at.X + 10, at.Y + 20));
+  ASSERT_TRUE(desktop::LineTo(screen, at.X + 30, at.Y + 20));
+  desktop::SelectObject(screen, previous);
+  desktop::DeleteObject(pen);
+  desktop::ReleaseDC(0, screen);
+  XSync(desktop::x11::Connection(), False);
+  EXPECT_EQ(own(10, 19), 0xFF0000u);
+  EXPECT_EQ(own(29, 20), 0xFF0000u);
+  EXPECT_EQ(own(30, 20), pattern(30, 20)) << "the end point left out";
+  EXPECT_EQ(own(10, 21), pattern(10, 21));
 }
 
 TEST(X11Blit, BetweenBitmapsAndUnknownContexts) {

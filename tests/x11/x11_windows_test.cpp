@@ -211,4 +211,31 @@ TEST_F(X11NoWmWindows, ActiveWindowGoneBeforeTheWindowManagerKnowsIsNotInFront) 
   EXPECT_EQ(desktop::GetForegroundWindow(), 0u) << "a destroyed window";
 }
 
+// A native Wayland window in front (sway's X window manager then records
+// None as the active window), while the game still holds the X server's
+// input focus: the game is behind, and asking to bring it forward does not
+// change that. Any X window but the game in front is just as much in front.
+TEST_F(X11NoWmWindows, AWaylandWindowInFrontLeavesTheGameBehind) {
+  TestClient::WindowSpec spec;
+  spec.NetTitle = "World of Warcraft";
+  const Window game = client.Create(spec);
+  const Window other = client.Create(TestClient::WindowSpec{});
+  ASSERT_TRUE(client.Show(game));
+  ASSERT_TRUE(client.Show(other));
+  XSetInputFocus(client.display(), game, RevertToParent, CurrentTime);
+  XSync(client.display(), False);
+  ASSERT_EQ(client.Focus(), game);
+  x11test::ActiveWindowRecord record(client, None);
+
+  const Handle found = desktop::FindWindowA(nullptr, "World of Warcraft");
+  ASSERT_EQ(found, game);
+  EXPECT_EQ(desktop::GetForegroundWindow(), 0u) << "a Wayland window in front";
+  EXPECT_TRUE(desktop::SetForegroundWindow(found)) << "the request is sent";
+  EXPECT_EQ(desktop::GetForegroundWindow(), 0u) << "and not granted";
+  record.Set(other);
+  EXPECT_EQ(desktop::GetForegroundWindow(), other);
+  record.Set(game);
+  EXPECT_EQ(desktop::GetForegroundWindow(), found);
+}
+
 }  // namespace
