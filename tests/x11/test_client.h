@@ -127,6 +127,19 @@ class TestClient {
     return managed && viewable;
   }
 
+  // Waits until the window stays where it is for a moment: a tiling
+  // compositor (sway) places and sizes a window again after it shows.
+  bool Settled(Window w) {
+    TPoint at = RootPosition(w);
+    return WaitUntil([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const TPoint now = RootPosition(w);
+      const bool still = now == at;
+      at = now;
+      return still;
+    });
+  }
+
   // A window manager that has just started may lose a map request it got while
   // still setting up: a probe window is mapped again until it is managed.
   bool WaitForWindowManager() {
