@@ -499,11 +499,13 @@ TEST_F(WaylandEndToEnd, NothingSentWhileAWaylandWindowIsInFront) {
   EXPECT_FALSE(tolvank.Ended()) << "the tool ended";
   EXPECT_FALSE(terminal.Ended()) << "the Wayland window closed on its own";
 
-  terminal.Signal(SIGTERM);
-  EXPECT_TRUE(terminal.WaitEnd(10'000));
+  // Closed while the game is still behind: with the game back in front a
+  // new cycle would start, and a close waits for the cycle's end.
   client.RequestClose(form1);
   EXPECT_TRUE(tolvank.WaitEnd(10000));
   EXPECT_EQ(tolvank.ExitStatus(), 0);
+  terminal.Signal(SIGTERM);
+  EXPECT_TRUE(terminal.WaitEnd(10'000));
   std::printf("pond: %s\n", Summary(pond->End()).c_str());
   EXPECT_TRUE(bystander.Received().empty()) << Joined(bystander.Received());
 }
