@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Prints the benchmarks' one table from what the runs left behind: the Windows
-build under Wine and the native Linux build side by side, then the native
-Google Benchmarks.
+build under Wine and the native Linux build side by side (on X11, and the
+watch and reaction again in a Wayland session through Xwayland), then the
+native Google Benchmarks.
 
-  table.py WIN32_JSON_LINES LINUX_JSON_LINES NATIVE_JSON TOLVANK_EXE OBJDUMP TOLVANK_ELF READELF
+  table.py WIN32_JSON_LINES LINUX_JSON_LINES NATIVE_JSON TOLVANK_EXE OBJDUMP TOLVANK_ELF READELF [WAYLAND_JSON_LINES]
 """
 import json
 import os
@@ -12,6 +13,7 @@ import subprocess
 import sys
 
 win32_path, linux_path, native_path, exe, objdump, elf, readelf = sys.argv[1:8]
+wayland_path = sys.argv[8] if len(sys.argv) > 8 else ""
 
 
 def read_runs(path):
@@ -29,8 +31,10 @@ def read_runs(path):
     return runs
 
 
-WIN, LIN = "win", "lin"
-RUNS = {WIN: read_runs(win32_path), LIN: read_runs(linux_path)}
+WIN, LIN, WAY = "win", "lin", "way"
+RUNS = {WIN: read_runs(win32_path), LIN: read_runs(linux_path), WAY: read_runs(wayland_path)}
+# The modes run in the Wayland session: the others are the same program on the same X11 code.
+WAYLAND_MODES = {"watch", "reaction"}
 
 native = {}
 if os.path.exists(native_path):
@@ -49,7 +53,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcr
 SYSTEM_SO = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|libX11|libXext|libXfixes|libXtst|libXft|libXrender|"
                        r"libXinerama|libXcursor|libfontconfig|libdl|libpthread|ld-linux[-\w.]*)\.so")
 
-rows = []  # (figure, windows, linux, goal, result)
+rows = []  # (figure, windows, linux, wayland, goal, result)
 notes = []  # printed under the table
 
 
@@ -57,11 +61,12 @@ def verdict(ok):
     return "n/a" if ok is None else ("met" if ok else "MISSED")
 
 
-def results(win_ok, lin_ok, win_extra="", lin_extra=""):
+def results(win_ok, lin_ok, win_extra="", lin_extra="", way_ok=None):
     """The result cell: each platform's verdict, "-" where it has no figures."""
     def one(name, ok, extra):
         return f"{name} {'-' if ok is None else verdict(ok)}{extra}"
-    return one("Wine:", win_ok, win_extra) + "; " + one("Linux:", lin_ok, lin_extra)
+    text = one("Wine:", win_ok, win_extra) + "; " + one("Linux:", lin_ok, lin_extra)
+    return text if way_ok is None else text + "; " + one("Wayland:", way_ok, "")
 
 
 def get(side, mode, key, default=None):
@@ -74,25 +79,29 @@ def has(side, mode):
 
 def cell(side, mode, text):
     """`text(side)` where that side has figures of `mode`, else "no figures"."""
+    if side == WAY and mode not in WAYLAND_MODES:
+        return "-"
     return text(side) if has(side, mode) else "no figures"
 
 
 def add(figure, mode, text, goal="-", ok=None):
-    """A row with the same figure on both sides; `ok(side)` gives the verdict."""
+    """A row with the same figure on every side; `ok(side)` gives the verdict."""
+    cells = (cell(WIN, mode, text), cell(LIN, mode, text), cell(WAY, mode, text))
     if ok is None:
-        rows.append((figure, cell(WIN, mode, text), cell(LIN, mode, text), goal, "-"))
+        rows.append((figure, *cells, goal, "-"))
         return
-    oks = [ok(s) if has(s, mode) else False for s in (WIN, LIN)]
-    rows.append((figure, cell(WIN, mode, text), cell(LIN, mode, text), goal, results(*oks)))
+    oks = [ok(s) if has(s, mode) else False for s in (WIN, LIN, WAY)]
+    rows.append((figure, *cells, goal,
+                 results(oks[0], oks[1], way_ok=oks[2] if mode in WAYLAND_MODES else None)))
 
 
 FLOOR = 60.0  # the program's own waits between seeing the bite and pressing: 20 + 40 ms
 
 # Reaction time
-GOAL_REACTION = {WIN: FLOOR + 15, LIN: 65.0}
+GOAL_REACTION = {WIN: FLOOR + 15, LIN: 65.0, WAY: 65.0}
 add(f"Reaction: bite painted -> right button down, median (floor {FLOOR:.0f} ms)", "reaction",
     lambda s: f"{get(s, 'reaction', 'median_ms'):.1f} ms over {len(get(s, 'reaction', 'reaction_ms', []))} bites",
-    f"Wine <= {GOAL_REACTION[WIN]:.0f} ms (floor + 15); Linux <= {GOAL_REACTION[LIN]:.0f} ms",
+    f"Wine <= {GOAL_REACTION[WIN]:.0f} ms (floor + 15); Linux, Wayland <= {GOAL_REACTION[LIN]:.0f} ms",
     lambda s: len(get(s, "reaction", "reaction_ms", [])) >= 10 and get(s, "reaction", "median_ms") <= GOAL_REACTION[s])
 add("Reaction: worst", "reaction", lambda s: f"{get(s, 'reaction', 'worst_ms'):.1f} ms")
 add("  of which bite painted -> hook begins (watch sees it), median", "reaction",
@@ -104,7 +113,7 @@ add("  pond: bites / catches / early hooks / missed", "reaction",
               f"{get(s, 'reaction', 'early_hooks')} / {get(s, 'reaction', 'missed_bites')}")
 
 # Bite-watch pass rate
-GOAL_RATIO = {WIN: 0.8, LIN: 0.9}
+GOAL_RATIO = {WIN: 0.8, LIN: 0.9, WAY: 0.9}
 
 
 def watch_ok(s):
@@ -113,11 +122,11 @@ def watch_ok(s):
 
 add("Bite watch: passes/s (AttendQueCaMorde, 40x40)", "watch",
     lambda s: f"{get(s, 'watch', 'watch_per_s'):,.0f} /s")
-add("  bare captures of the same rectangle around each watch", "watch",
+add("  bare captures of the same rectangle around each watch (Wayland: of the game's window)", "watch",
     lambda s: f"{get(s, 'watch', 'bare_per_s'):,.0f} /s")
 add("Bite watch: ratio watch / bare (rounds median)", "watch",
     lambda s: f"{get(s, 'watch', 'ratio'):.2f} ({get(s, 'watch', 'median_round_ratio'):.2f})",
-    f"Wine >= {GOAL_RATIO[WIN]}; Linux >= {GOAL_RATIO[LIN]}", watch_ok)
+    f"Wine >= {GOAL_RATIO[WIN]}; Linux, Wayland >= {GOAL_RATIO[LIN]}", watch_ok)
 add("  parts alone: draw at (120,240) / Label7 new text+repaint / checksum", "watch",
     lambda s: f"{get(s, 'watch', 'draw_per_s'):,.0f} / {get(s, 'watch', 'label_changed_per_s'):,.0f} / "
               f"{get(s, 'watch', 'checksum_per_s'):,.0f} per s")
@@ -231,8 +240,11 @@ for name, title in [("BM_SommeDeControle/32", "Native (sim): SommeDeControle 32x
     else:
         rows.append((title, "-", "no figures", "-", "-"))
 
-headers = ("Figure", "Windows build under Wine", "Linux build (X11)", "Goal", "Result")
-widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(5)]
+# Rows of figures that only the two builds have: nothing in the Wayland column.
+rows = [r if len(r) == 6 else (*r[:3], "-", *r[3:]) for r in rows]
+headers = ("Figure", "Windows build under Wine", "Linux build (X11)", "Linux build (Wayland: sway, Xwayland)",
+           "Goal", "Result")
+widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(6)]
 line = "+".join("-" * (w + 2) for w in widths)
 print("+" + line + "+")
 print("| " + " | ".join(h.ljust(widths[i]) for i, h in enumerate(headers)) + " |")

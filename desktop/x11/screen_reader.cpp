@@ -240,7 +240,9 @@ void ScreenReader::UseWindow() {
 
 void ScreenReader::SetGameWindow(Window window) {
   gameWindow_ = window;
-  if (readsWindow_ && place_.Followed() != window) place_.Follow(window);
+  // A window destroyed, and a new one that came back with its id (a game
+  // started again by a client in the same slot): followed anew.
+  if (readsWindow_ && (place_.Followed() != window || !place_.Update())) place_.Follow(window);
 }
 
 const WindowPlace* ScreenReader::GameWindow() {

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -95,8 +96,10 @@ inline std::vector<Window> WindowsTitled(TestClient& client, const char* title) 
   return found;
 }
 
-// The screen's pixels over a rectangle of a window's client area, as 0x00RRGGBB.
+// The screen's pixels over a rectangle of a window's client area, as
+// 0x00RRGGBB; on a rootless server (Xwayland), the window's own.
 inline std::vector<std::uint32_t> ReadClient(TestClient& client, Window w, const TRect& r) {
+  if (!client.RootHasPixels()) return client.ReadWindow(w, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   const TPoint origin = client.RootPosition(w);
   return client.ReadScreen(origin.X + r.Left, origin.Y + r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
@@ -106,6 +109,12 @@ inline int CountColour(TestClient& client, Window w, const TRect& r, TColor colo
   const std::uint32_t rgb = ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
   const auto pixels = ReadClient(client, w, r);
   return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
+}
+
+// The program that the variable names, if it names one, else `built`.
+inline const char* OurProgram(const char* variable, const char* built) {
+  const char* named = std::getenv(variable);
+  return named != nullptr && *named != 0 ? named : built;
 }
 
 // A program of ours in a process of its own, ended (if still running) with it.

@@ -57,6 +57,12 @@ class TestClient {
 
   bool HasWindowManager() const { return !Longs(root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }
 
+  // Whether the window manager says it keeps that property or takes that message.
+  bool Supported(const char* name) const {
+    const auto supported = Longs(root(), "_NET_SUPPORTED", XA_ATOM);
+    return std::find(supported.begin(), supported.end(), Intern(name)) != supported.end();
+  }
+
   struct WindowSpec {
     int X = 100;
     int Y = 100;
@@ -105,18 +111,33 @@ class TestClient {
     return w;
   }
 
-  // Maps the window and waits until it shows (and, under a window manager, is managed and framed).
+  // Maps the window and waits until it shows (and, under a window manager, is
+  // managed and framed: sway draws its frames itself and gives no extents).
   bool Show(Window w) {
     XMapRaised(display_, w);
     XSync(display_, False);
+    const bool framed = Supported("_NET_FRAME_EXTENTS");
     const bool managed =
-        !HasWindowManager() || WaitUntil([&] { return Listed(w) && !FrameExtents(w).empty(); });
+        !HasWindowManager() || WaitUntil([&] { return Listed(w) && (!framed || !FrameExtents(w).empty()); });
     const bool viewable = WaitUntil([&] {
       XWindowAttributes a{};
       return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
     });
     Drain();
     return managed && viewable;
+  }
+
+  // Waits until the window stays where it is for a moment: a tiling
+  // compositor (sway) places and sizes a window again after it shows.
+  bool Settled(Window w) {
+    TPoint at = RootPosition(w);
+    return WaitUntil([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const TPoint now = RootPosition(w);
+      const bool still = now == at;
+      at = now;
+      return still;
+    });
   }
 
   // A window manager that has just started may lose a map request it got while
@@ -207,9 +228,30 @@ class TestClient {
 
   // The screen's pixels as 0x00RRGGBB, read by this client.
   std::vector<std::uint32_t> ReadScreen(int x, int y, int width, int height) const {
+    return ReadWindow(root(), x, y, width, height);
+  }
+
+  // Whether the root window holds the screen's pixels: not on a rootless
+  // server (Xwayland), where it has none and each top-level window only its own.
+  bool RootHasPixels() const {
+    static int failed = 0;
+    failed = 0;
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+      failed = 1;
+      return 0;
+    });
+    XImage* image = XGetImage(display_, root(), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+    if (image != nullptr) XDestroyImage(image);
+    return image != nullptr && failed == 0;
+  }
+
+  // A window's pixels as 0x00RRGGBB, from its own top-left corner.
+  std::vector<std::uint32_t> ReadWindow(Window w, int x, int y, int width, int height) const {
     std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(display_, root(), x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr) return pixels;
     for (int j = 0; j < height; ++j) {
       for (int i = 0; i < width; ++i)

@@ -35,6 +35,11 @@ using x11test::ShownWindow;
 using x11test::TestClient;
 using x11test::WaitUntil;
 
+// The programs built beside this test, or the copies that the session script
+// made for a user who may not read the build (TOLVANK_TOOL, TOLVANK_POND).
+const char* ToolProgram() { return x11test::OurProgram("TOLVANK_TOOL", TOLVANK_PROGRAM); }
+const char* PondProgram() { return x11test::OurProgram("TOLVANK_POND", POND_PROGRAM); }
+
 int Field(const std::string& json, const char* name) {
   const std::string key = std::string("\"") + name + "\":";
   const std::size_t at = json.find(key);
@@ -94,7 +99,7 @@ class Pond {
 class NativePond : public Pond {
  public:
   explicit NativePond(std::vector<std::string> args) {
-    child_ = std::make_unique<Child>(POND_PROGRAM, std::move(args), statsPath_);
+    child_ = std::make_unique<Child>(PondProgram(), std::move(args), statsPath_);
   }
   std::string Stats() override {
     child_->Signal(SIGUSR1);
@@ -169,20 +174,28 @@ class X11EndToEnd : public ::testing::Test {
 
   // Ten casts with a bobber the grid cannot miss: at least nine catches, never
   // a strike early or beside the bobber, nothing sent while off, nothing to
-  // any other window.
-  void TenCasts(Pond& pond) {
-    Child tolvank(TOLVANK_PROGRAM, {});
+  // any other window. On X11 another program's window is in front when the
+  // tool is switched on and the tool brings the game forward; on a Wayland
+  // desktop the player gives the game the focus (`game`).
+  void TenCasts(Pond& pond, Window game = 0) {
+    Child tolvank(ToolProgram(), {});
     const Window form1 = ShownWindow(client, "Form1", [] {});
     ASSERT_NE(form1, 0u);
     Bystander bystander(client);
-    ASSERT_TRUE(bystander.ShownInFront());
+    if (game == 0) {
+      ASSERT_TRUE(bystander.ShownInFront());
+    } else {
+      ASSERT_TRUE(FocusedByTheCompositor(game));
+    }
     // Switched off, it sends nothing: a few ticks go by first.
     desktop::Sleep(1000);
     EXPECT_EQ(Field(pond.Stats(), "keysReceived"), 0);
     EXPECT_EQ(Field(pond.Stats(), "clicksReceived"), 0);
 
     PressCtrlF1(client);
-    EXPECT_GE(bystander.CtrlF1Keys(), 1) << "the bystander did not have the keyboard";
+    if (game == 0) {
+      EXPECT_GE(bystander.CtrlF1Keys(), 1) << "the bystander did not have the keyboard";
+    }
     int casts = 0;
     WaitUntil(
         [&] {
@@ -254,7 +267,7 @@ class X11EndToEnd : public ::testing::Test {
   void GameClosedDuringTheWatch() {
     x11test::InputWatch input;
     ASSERT_TRUE(input.Ready()) << "no XInput 2 raw events";
-    Child tolvank(TOLVANK_PROGRAM, {});
+    Child tolvank(ToolProgram(), {});
     const Window form1 = ShownWindow(
         client, "Form1", [] {}, 20'000);
     ASSERT_NE(form1, 0u);
@@ -327,6 +340,14 @@ class X11EndToEnd : public ::testing::Test {
     EXPECT_TRUE(bystander.Received().empty()) << Joined(bystander.Received());
   }
 
+  // The game in front, as the player's click leaves it: sway gives an X
+  // client's own activation request no focus (it marks the window urgent).
+  bool FocusedByTheCompositor(Window game) {
+    Child swaymsg("/usr/bin/swaymsg", {"[title=\"World of Warcraft\"]", "focus"}, "/dev/null");
+    return swaymsg.WaitEnd(10'000) && swaymsg.ExitStatus() == 0 &&
+           WaitUntil([&] { return desktop::GetForegroundWindow() == game && client.Focus() == game; });
+  }
+
   // Wine runs this pond.exe for the test, when it names one.
   bool UseWinePond() {
     const char* exe = std::getenv("TOLVANK_WINE_POND");
@@ -364,3 +385,127 @@ TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheWindowsPondUnderWine) {
 }
 
 }  // namespace
+
+// The same in a Wayland session (tests/wayland/sway_env.sh, with the sway
+// rules the README gives players): the tool and the game are X clients of
+// Xwayland, as a game under Wine or Proton is.
+class WaylandEndToEnd : public X11EndToEnd {
+ protected:
+  // The rectangle of a shown top-level window, its frame included.
+  TRect Outer(Window w) {
+    TRect r{};
+    EXPECT_TRUE(desktop::GetWindowRect(w, r));
+    return r;
+  }
+};
+
+// The middle of the game's window where the tool looks for the bobber.
+TRect CentralZone(const TRect& r) {
+  const int w = r.Right - r.Left;
+  const int h = r.Bottom - r.Top;
+  return {r.Left + w / 4, r.Top + h / 5, r.Left + 3 * w / 4, r.Top + 2 * h / 5};
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// The tool's windows float where they never hide the game's middle from the
+// search: neither over the central zone nor over the rest point.
+TEST_F(WaylandEndToEnd, ToolWindowsClearOfTheSearch) {
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  ASSERT_NO_FATAL_FAILURE(StartPond({"--seed=15"}, pond, game));
+  Child tolvank(ToolProgram(), {});
+  const Window form1 = ShownWindow(client, "Form1", [] {});
+  const Window trace = ShownWindow(client, "Trace", [] {});
+  ASSERT_NE(form1, 0u);
+  ASSERT_NE(trace, 0u);
+  EXPECT_EQ(desktop::GetForegroundWindow(), game) << "the tool's windows took the focus from the game";
+  // The windows settle where the rules put them.
+  desktop::Sleep(1000);
+  const TRect outer = Outer(game);
+  const TRect zone = CentralZone(outer);
+  const TPoint rest{outer.Left + (outer.Right - outer.Left) / 2, outer.Bottom - 200};
+  std::printf("game %d,%d-%d,%d, central zone %d,%d-%d,%d, rest point %d,%d\n", outer.Left, outer.Top,
+              outer.Right, outer.Bottom, zone.Left, zone.Top, zone.Right, zone.Bottom, rest.X, rest.Y);
+  for (const Window w : {form1, trace}) {
+    const TRect r = Outer(w);
+    SCOPED_TRACE(w == form1 ? "Form1" : "Trace");
+    std::printf("%s %d,%d-%d,%d\n", w == form1 ? "Form1" : "Trace", r.Left, r.Top, r.Right, r.Bottom);
+    EXPECT_FALSE(Overlap(r, zone));
+    EXPECT_FALSE(Overlap(r, TRect{rest.X, rest.Y, rest.X + 1, rest.Y + 1}));
+    EXPECT_TRUE(Overlap(r, outer)) << "off the screen";
+  }
+  client.RequestClose(form1);
+  EXPECT_TRUE(tolvank.WaitEnd(10000));
+  EXPECT_EQ(tolvank.ExitStatus(), 0);
+  pond->End();
+}
+
+TEST_F(WaylandEndToEnd, TenCastsAtTheNativePond) {
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
+  TenCasts(*pond, game);
+}
+
+TEST_F(WaylandEndToEnd, TenCastsAtTheWindowsPondUnderWine) {
+  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
+  TenCasts(*pond, game);
+}
+
+// A window of a Wayland program comes in front while the tool watches the
+// bobber. For 40 s nothing reaches any window: not the hook when the bite
+// comes, not the casts of the cycles after it.
+TEST_F(WaylandEndToEnd, NothingSentWhileAWaylandWindowIsInFront) {
+  x11test::InputWatch input;
+  ASSERT_TRUE(input.Ready()) << "no XInput 2 raw events";
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  // The bite comes some 15 s after the cast, well inside the 40 s.
+  ASSERT_NO_FATAL_FAILURE(
+      StartPond({"--seed=16", "--bobber=48x40", "--bite-min=15000", "--bite-max=16000"}, pond, game));
+  Child tolvank(ToolProgram(), {});
+  const Window form1 = ShownWindow(client, "Form1", [] {});
+  ASSERT_NE(form1, 0u);
+  Bystander bystander(client);
+  ASSERT_TRUE(FocusedByTheCompositor(game));
+  PressCtrlF1(client);
+  ASSERT_TRUE(WatchBegun(game, 90'000)) << "the tool did not come to watch a bobber";
+  EXPECT_GT(input.Take().Moves, 0) << "the witness saw none of the search's pointer moves";
+  const std::string before = pond->Stats();
+  EXPECT_EQ(Field(before, "bites"), 0);
+
+  Child terminal("/usr/bin/weston-terminal", {}, "/dev/null");
+  ASSERT_TRUE(terminal.Started());
+  ASSERT_TRUE(WaitUntil([&] { return desktop::GetForegroundWindow() == 0; }, 20'000))
+      << "no Wayland window came in front of the X windows";
+  input.Restart();
+  desktop::Sleep(40'000);
+  const auto sent = input.Take();
+  EXPECT_EQ(sent.Keys, 0) << "keys sent behind the Wayland window";
+  EXPECT_EQ(sent.Buttons, 0) << "buttons sent behind the Wayland window";
+  EXPECT_EQ(sent.Moves, 0) << "the pointer moved behind the Wayland window";
+  const std::string after = pond->Stats();
+  EXPECT_GE(Field(after, "bites"), 1) << "the bite did not come within the 40 s";
+  EXPECT_EQ(Field(after, "keysReceived"), Field(before, "keysReceived"));
+  EXPECT_EQ(Field(after, "clicksReceived"), Field(before, "clicksReceived"));
+  EXPECT_FALSE(tolvank.Ended()) << "the tool ended";
+  EXPECT_FALSE(terminal.Ended()) << "the Wayland window closed on its own";
+
+  // Closed while the game is still behind: with the game back in front a
+  // new cycle would start, and a close waits for the cycle's end.
+  client.RequestClose(form1);
+  EXPECT_TRUE(tolvank.WaitEnd(10000));
+  EXPECT_EQ(tolvank.ExitStatus(), 0);
+  terminal.Signal(SIGTERM);
+  EXPECT_TRUE(terminal.WaitEnd(10'000));
+  std::printf("pond: %s\n", Summary(pond->End()).c_str());
+  EXPECT_TRUE(bystander.Received().empty()) << Joined(bystander.Received());
+}

@@ -56,6 +56,14 @@ class X11HotKey : public ::testing::Test {
     ctrl = XKeysymToKeycode(client.display(), XK_Control_L);
     shift = XKeysymToKeycode(client.display(), XK_Shift_L);
     f1 = XKeysymToKeycode(client.display(), XK_F1);
+    // An X server of a Wayland desktop (Xwayland) gets the keys only while
+    // one of its windows has the focus, as a game has when Ctrl+F1 is pressed.
+    if (client.HasWindowManager()) {
+      const Window w = client.Create(TestClient::WindowSpec{});
+      ASSERT_TRUE(client.Show(w));
+      ASSERT_TRUE(desktop::SetForegroundWindow(w));
+      ASSERT_TRUE(WaitUntil([&] { return client.Focus() == w; }));
+    }
   }
   void TearDown() override { desktop::UnregisterHotKey(kWindow, kId); }
 

@@ -26,6 +26,7 @@ class X11WmInput : public ::testing::Test {
     spec.EventMask |= KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask;
     game = client.Create(spec);
     ASSERT_TRUE(client.Show(game));
+    ASSERT_TRUE(client.Settled(game));
     ASSERT_TRUE(desktop::SetForegroundWindow(game));
     ASSERT_TRUE(WaitUntil([&] { return client.Focus() == game; }));
     client.Drain();
