@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""The catch-rate matrix: the program against the practice pond on the
+simulated desktop, over the pond's conditions and the bobber's sizes.
+
+    matrix.py CELL_PROGRAM DOCS_DIR [--capture-us=N] [--casts=N] [--jobs=N]
+
+Runs every cell with CELL_PROGRAM (matrix_cell, from the `bench` preset), each
+in a process of its own, and writes DOCS_DIR/matrix.md and DOCS_DIR/matrix.png.
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+SEED = 19
+# Bobber sizes, width x height: the float's proportions at the pond's default (48 x 40).
+SIZES = [(24, 20), (32, 26), (40, 32), (48, 40), (64, 52)]
+
+# Conditions: each one changed alone from the default pond, then the pairs
+# in which one condition may mend or worsen another. Every row runs at every size.
+DEFAULT = []
+ROWS = [
+    ("still float, calm water, dusk (today's pond)", DEFAULT),
+    ("float bobs 1 px", ["--bob=1"]),
+    ("float bobs 2 px", ["--bob=2"]),
+    ("float bobs 3 px", ["--bob=3"]),
+    ("cursor area 4 px beyond the float", ["--cursor-margin=4"]),
+    ("rough water", ["--water=rough"]),
+    ("light rain", ["--rain=light"]),
+    ("heavy rain", ["--rain=heavy"]),
+    ("light drifts 40 % over 20 s", ["--light-drift=40", "--light-drift-period=20000"]),
+    ("night", ["--scene=night"]),
+    ("day", ["--scene=day"]),
+    ("bobs 2 px, cursor area 4 px beyond", ["--bob=2", "--cursor-margin=4"]),
+    ("bobs 1 px on rough water", ["--bob=1", "--water=rough"]),
+    ("heavy rain at night", ["--rain=heavy", "--scene=night"]),
+    ("bobs 1 px, light drifts 40 %", ["--bob=1", "--light-drift=40", "--light-drift-period=20000"]),
+    ("all: bobs 1 px, rough, light rain, drift, 4 px area",
+     ["--bob=1", "--water=rough", "--rain=light", "--light-drift=40", "--light-drift-period=20000",
+      "--cursor-margin=4"]),
+]
+RULE_TEXT = {
+    "program": "the program's rule: more than 5 % from the average of the watch's first 3 s",
+    "swing": "the same, but the threshold no narrower than the swing (highest less lowest) seen in those 3 s",
+    "trailing": "5 % from the average of the last 3 s, the reference following the scene",
+    "trailing+swing": "both: the average of the last 3 s, the threshold no narrower than their swing",
+}
+
+
+def option(args, name, default):
+    for a in args:
+        if a.startswith(name + "="):
+            return int(a.split("=", 1)[1])
+    return default
+
+
+def run_cell(program, row_args, size, casts, capture_us):
+    args = [program, f"--seed={SEED}", f"--bobber={size[0]}x{size[1]}", f"--casts={casts}",
+            f"--capture-us={capture_us}", "--replay"] + row_args
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    return json.loads(out.strip().splitlines()[-1])
+
+
+def pct(n, d):
+    return 100.0 * n / d if d else 0.0
+
+
+def median(values):
+    return statistics.median(values) if values else 0.0
+
+
+def shares(moves, key):
+    """Median of each part of the idle departure, in % of the reference, signed."""
+    parts = [m[key] for m in moves if m.get("idleAtMs", -1) >= 0]
+    if not parts:
+        return [0.0, 0.0, 0.0]
+    return [100 * statistics.median(p[i] for p in parts) for i in range(3)]
+
+
+def colour(rate):
+    """Fish caught per cast, 0..1, to a red - amber - green ramp."""
+    stops = [(0.0, (178, 34, 34)), (0.5, (240, 180, 40)), (0.8, (170, 210, 90)), (1.0, (34, 139, 60))]
+    for (a, ca), (b, cb) in zip(stops, stops[1:]):
+        if rate <= b:
+            f = (rate - a) / (b - a) if b > a else 0
+            return tuple(round(ca[i] + (cb[i] - ca[i]) * f) for i in range(3))
+    return stops[-1][1]
+
+
+def esc(text):
+    """ImageMagick reads % in a text as the start of an escape."""
+    return text.replace("%", "%%")
+
+
+def draw_png(path, grid, capture_us, casts):
+    """The heat map, drawn with ImageMagick: a row a condition, a column a size."""
+    label_w, cell_w, cell_h, top, bottom = 470, 104, 34, 96, 70
+    width = label_w + cell_w * len(SIZES) + 20
+    height = top + cell_h * len(ROWS) + bottom
+    font = "DejaVu-Sans"
+    cmds = ["-fill", "#202020", "-font", font + "-Bold", "-pointsize", "20",
+            "-annotate", "+16+32", "Where it catches fish: fish caught per cast",
+            "-font", font, "-pointsize", "14", "-fill", "#404040",
+            "-annotate", "+16+56",
+            f"The program on the simulated desktop against the practice pond, {casts} casts a cell, "
+            f"watch at {1e6 / capture_us:.0f} passes/s"]
+    for j, (w, h) in enumerate(SIZES):
+        x = label_w + j * cell_w
+        cmds += ["-fill", "#202020", "-font", font + "-Bold", "-pointsize", "15",
+                 "-annotate", f"+{x + 18}+{top - 12}", f"{w} × {h}"]
+    for i, (name, _) in enumerate(ROWS):
+        y = top + i * cell_h
+        if i == 11:  # the pairs
+            cmds += ["-stroke", "#202020", "-strokewidth", "2", "-draw",
+                     f"line 10,{y} {label_w + cell_w * len(SIZES)},{y}", "-stroke", "none"]
+        cmds += ["-fill", "#202020", "-font", font, "-pointsize", "14",
+                 "-annotate", f"+16+{y + 22}", esc(name if len(name) < 56 else name[:54] + "…")]
+        for j, _ in enumerate(SIZES):
+            rate = grid[i][j]
+            r, g, b = colour(rate)
+            x = label_w + j * cell_w
+            cmds += ["-stroke", "white", "-strokewidth", "2", "-fill", f"rgb({r},{g},{b})",
+                     "-draw", f"rectangle {x},{y} {x + cell_w},{y + cell_h}", "-stroke", "none"]
+            text = f"{round(rate * 100)} %"
+            light = (r * 299 + g * 587 + b * 114) / 1000 > 150
+            cmds += ["-fill", "#101010" if light else "white", "-font", font + "-Bold", "-pointsize", "15",
+                     "-annotate", f"+{x + cell_w // 2 - 7 * len(text) // 2 - 2}+{y + 23}", esc(text)]
+    y = top + cell_h * len(ROWS) + 24
+    cmds += ["-fill", "#404040", "-font", font, "-pointsize", "13", "-annotate", f"+16+{y}",
+             "Bobber size in px (width × height). Above the line each condition alone; below it, pairs.",
+             "-annotate", f"+16+{y + 20}",
+             "Green: nearly every cast lands a fish. Red: the bobber is missed or hooked too early."]
+    subprocess.run(["convert", "-size", f"{width}x{height}", "xc:white"] + cmds + [path], check=True)
+
+
+def write_md(path, results, capture_us, casts):
+    lines = []
+    add = lines.append
+    add("# Where it catches fish: the catch-rate matrix")
+    add("")
+    add("Written by `./run matrix` (`bench/matrix/matrix.py`); do not edit by hand.")
+    add("")
+    add("![Fish caught per cast, by condition and bobber size](matrix.png)")
+    add("")
+    add("## How it is measured")
+    add("")
+    add(f"Each cell runs the program's own portable code (`TForm1` and its cycle: cast, grid search, "
+        f"delimitation, bite watch, hook) against the practice pond on the simulated desktop, in virtual "
+        f"time, for {casts} casts (pond seed {SEED}, the same in every cell, so that cells differ only in "
+        f"their condition; bites 7 to 10 s after the bobber shows, as the pond's default; a 1024 × 768 "
+        f"game window). The pond paints a frame every 16 ms as on a real desktop.")
+    add("")
+    add(f"A screen capture costs {capture_us} µs of virtual time, so the watch makes "
+        f"{1e6 / capture_us:.0f} passes a second and its 3-second average takes in about "
+        f"{3e6 / capture_us:.0f} samples. That cost is calibrated from the watch rate `./run bench` "
+        f"measures (mode `watch`, `watch_per_s`: a pass of the real program's watch, capture, drawing, "
+        f"checksum and label, on a 40 × 40 bobber; see docs/matrix.md's spot checks below).")
+    add("")
+    add("Design: one condition at a time from today's pond, each at every size (the size decides "
+        "whether the search's grid finds the bobber at all and how much of the capture the float fills, "
+        "so it is the factor every condition is crossed with), then the pairs in which one condition "
+        "could mend or worsen another: a wider cursor area with a bobbing float (more water in the "
+        "capture dilutes the bob), a bob on rough water and with drifting light (departures that add "
+        "up), heavy rain at night (the brightest streaks over the darkest water), and all of them at "
+        "once. A full factorial (5 sizes × 4 bobs × 2 margins × 2 waters × 3 rains × 2 drifts × "
+        "3 scenes = 1,440 cells) would take hours and show mostly the same effects again.")
+    add("")
+    add("Figures: *found*: casts whose bobber the search found, of all casts; *caught*, *early* "
+        "(hooked before the bite: the fish is scared off) and *missed* (the bite came and went, or "
+        "the hook came after the cast ended): of the found ones, so they add up to 100 %. *Fish/cast* "
+        "is what the heat map shows: found × caught. *Idle swing*: the widest departure of the "
+        "watch's checksum from its reference before the bite, median over the cell's watches, in % "
+        "of the reference (the rule hooks above 5 %); *bite*: the same during the bite.")
+    add("")
+    add("## Fish caught per cast")
+    add("")
+    add("| condition | " + " | ".join(f"{w} × {h}" for w, h in SIZES) + " |")
+    add("|---|" + "---:|" * len(SIZES))
+    for i, (name, _) in enumerate(ROWS):
+        cells = []
+        for j in range(len(SIZES)):
+            r = results[i][j]
+            cells.append(f"{pct(r['caught'], r['casts']):.0f} %")
+        add(f"| {name} | " + " | ".join(cells) + " |")
+    add("")
+    add("## Every cell")
+    add("")
+    add("| condition | size | found | caught | early | missed | fish/cast | idle swing | bite |")
+    add("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    for i, (name, _) in enumerate(ROWS):
+        for j, (w, h) in enumerate(SIZES):
+            r = results[i][j]
+            f = r["found"]
+            idle = median([m["idle"] for m in r["moves"]]) * 100
+            bite = median([m["bite"] for m in r["moves"] if m["bite"] > 0]) * 100
+            add(f"| {name} | {w} × {h} | {pct(f, r['casts']):.0f} % | {pct(r['caught'], f):.0f} % | "
+                f"{pct(r['early'], f):.0f} % | {pct(r['missed'], f):.0f} % | {pct(r['caught'], r['casts']):.0f} % | "
+                f"{idle:.1f} % | {bite:.0f} % |")
+    add("")
+    add("## What moves the checksum")
+    add("")
+    add("At the widest departure before the bite, in a replay of the same casts (the same search, "
+        "then the captures a watch takes, none hooked): the departure in % of the reference, split "
+        "by colour byte and by third of the capture's rows (top, middle, bottom), medians over the "
+        "watches of the 40 × 32 and 24 × 20 columns.")
+    add("")
+    add("| condition | size | idle swing | red | green | blue | top rows | middle | bottom rows |")
+    add("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    for i, (name, _) in enumerate(ROWS):
+        for j, (w, h) in enumerate(SIZES):
+            if (w, h) not in ((40, 32), (24, 20)):
+                continue
+            moves = results[i][j].get("replayMoves", [])
+            idle = median([m["idle"] for m in moves if m["idleAtMs"] >= 0]) * 100
+            ch = shares(moves, "channels")
+            ro = shares(moves, "rows")
+            add(f"| {name} | {w} × {h} | {idle:.1f} % | " + " | ".join(f"{v:+.1f} %" for v in ch + ro) + " |")
+    add("")
+    add("## Other bite rules, replayed")
+    add("")
+    add("The same casts replayed under other rules (prototypes inside the matrix tool, not in the "
+        "program): fish caught per cast, summed over the five sizes of each row. A rule hooks when its "
+        "departure is seen; the hook reaches the pond 20 ms later, as the program's does.")
+    add("")
+    rules = [r["name"] for r in results[0][0]["rules"]]
+    for name in rules:
+        add(f"- `{name}`: {RULE_TEXT.get(name, name)}")
+    add("")
+    add("| condition | " + " | ".join(f"`{n}`" for n in rules) + " |")
+    add("|---|" + "---:|" * len(rules))
+    for i, (name, _) in enumerate(ROWS):
+        cells = []
+        for k in range(len(rules)):
+            caught = sum(results[i][j]["rules"][k]["caught"] for j in range(len(SIZES)))
+            early = sum(results[i][j]["rules"][k]["early"] for j in range(len(SIZES)))
+            casts_all = sum(results[i][j]["casts"] for j in range(len(SIZES)))
+            cells.append(f"{pct(caught, casts_all):.0f} % ({early} early)")
+        add(f"| {name} | " + " | ".join(cells) + " |")
+    add("")
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines))
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program, docs = sys.argv[1], sys.argv[2]
+    extra = sys.argv[3:]
+    capture_us = option(extra, "--capture-us", 3000)
+    casts = option(extra, "--casts", 30)
+    jobs = option(extra, "--jobs", 2)
+    only = [a.split("=", 1)[1] for a in extra if a.startswith("--rows=")]
+    rows = range(len(ROWS)) if not only else [int(k) for k in only[0].split(",")]
+    tasks = [(i, j) for i in rows for j in range(len(SIZES))]
+    results = [[None] * len(SIZES) for _ in ROWS]
+
+    def one(task):
+        i, j = task
+        r = run_cell(program, ROWS[i][1], SIZES[j], casts, capture_us)
+        print(f"[matrix] {ROWS[i][0]}, {SIZES[j][0]} x {SIZES[j][1]}: {r['caught']} of {r['casts']} caught, "
+              f"{r['found']} found, {r['early']} early, {r['missed']} missed", file=sys.stderr, flush=True)
+        return task, r
+
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        for (i, j), r in pool.map(one, tasks):
+            results[i][j] = r
+    if only:
+        json.dump(results, sys.stdout)
+        return 0
+    os.makedirs(docs, exist_ok=True)
+    with open(os.path.join(docs, "matrix.json"), "w") as out:
+        json.dump({"captureMicros": capture_us, "casts": casts, "seed": SEED,
+                   "rows": [r[0] for r in ROWS], "sizes": SIZES, "cells": results}, out)
+    grid = [[results[i][j]["caught"] / results[i][j]["casts"] for j in range(len(SIZES))] for i in range(len(ROWS))]
+    draw_png(os.path.join(docs, "matrix.png"), grid, capture_us, casts)
+    write_md(os.path.join(docs, "matrix.md"), results, capture_us, casts)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
