@@ -16,8 +16,17 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 SEED = 19
+# Virtual cost of one screen capture: one pass of the watch of the native Linux
+# build, as `./run bench` measures it (linux_bench watch: watch_per_s 4,579 on
+# the build machine, so 218 µs a pass; the Windows build under Wine made 2,099).
+CAPTURE_US = 218
 # Bobber sizes, width x height: the float's proportions at the pond's default (48 x 40).
 SIZES = [(24, 20), (32, 26), (40, 32), (48, 40), (64, 52)]
+# Every cell: bites 9 to 11 s after the bobber shows, as the demo, the end-to-end
+# tests and the reaction benchmark have them: past the search and the watch's
+# 3 s of averaging, as at the game. (The pond's own default, 7 to 10 s, lets a
+# slow search on a loaded machine run into the bite.)
+BASE = ["--bite-min=9000", "--bite-max=11000"]
 
 # Conditions: each one changed alone from the default pond, then the pairs
 # in which one condition may mend or worsen another. Every row runs at every size.
@@ -59,7 +68,7 @@ def option(args, name, default):
 
 def run_cell(program, row_args, size, casts, capture_us):
     args = [program, f"--seed={SEED}", f"--bobber={size[0]}x{size[1]}", f"--casts={casts}",
-            f"--capture-us={capture_us}", "--replay"] + row_args
+            f"--capture-us={capture_us}", "--replay"] + BASE + row_args
     out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
     return json.loads(out.strip().splitlines()[-1])
 
@@ -136,7 +145,29 @@ def draw_png(path, grid, capture_us, casts):
     subprocess.run(["convert", "-size", f"{width}x{height}", "xc:white"] + cmds + [path], check=True)
 
 
-def write_md(path, results, capture_us, casts):
+def spot_section(add, spots):
+    """The spot checks on the real builds, beside the simulation's figures for the same cells."""
+    add("## Spot checks on the real builds")
+    add("")
+    add("`./run matrix spot` (`bench/matrix/spot.py`) runs a few cells with the native program "
+        "(`build/linux/tolvank`) against the native pond and against `pond.exe` under Wine, each in a "
+        "fresh Xvfb with openbox (and a Wine prefix of its own), with the same pond seed, and reads "
+        "the pond's statistics. Real time, on the build machine shared with other work.")
+    add("")
+    add("| cell | pond | casts | found | caught | early | missed | simulation (found / caught / early / missed) |")
+    add("|---|---|---:|---:|---:|---:|---:|---|")
+    for l in spots:
+        if "real" not in l:
+            add(f"| {l['cell']} | {l['where']} | — | not run: {l['pond'].get('error')} | | | | |")
+            continue
+        f, s = l["real"], l["simulated"]
+        add(f"| {l['cell']} (`{l['args']}`) | {l['where']} | {f['casts']} | {f['found']:.0f} % | "
+            f"{f['caught']:.0f} % | {f['early']:.0f} % | {f['missed']:.0f} % | "
+            f"{s['found']:.0f} / {s['caught']:.0f} / {s['early']:.0f} / {s['missed']:.0f} % |")
+    add("")
+
+
+def write_md(path, results, capture_us, casts, spots=None):
     lines = []
     add = lines.append
     add("# Where it catches fish: the catch-rate matrix")
@@ -150,7 +181,7 @@ def write_md(path, results, capture_us, casts):
     add(f"Each cell runs the program's own portable code (`TForm1` and its cycle: cast, grid search, "
         f"delimitation, bite watch, hook) against the practice pond on the simulated desktop, in virtual "
         f"time, for {casts} casts (pond seed {SEED}, the same in every cell, so that cells differ only in "
-        f"their condition; bites 7 to 10 s after the bobber shows, as the pond's default; a 1024 × 768 "
+        f"their condition; bites 9 to 11 s after the bobber shows, as in the demo and the end-to-end tests; a 1024 × 768 "
         f"game window). The pond paints a frame every 16 ms as on a real desktop.")
     add("")
     add(f"A screen capture costs {capture_us} µs of virtual time, so the watch makes "
@@ -219,6 +250,8 @@ def write_md(path, results, capture_us, casts):
             ro = shares(moves, "rows")
             add(f"| {name} | {w} × {h} | {idle:.1f} % | " + " | ".join(f"{v:+.1f} %" for v in ch + ro) + " |")
     add("")
+    if spots:
+        spot_section(add, spots)
     add("## Other bite rules, replayed")
     add("")
     add("The same casts replayed under other rules (prototypes inside the matrix tool, not in the "
@@ -250,7 +283,7 @@ def main():
         return 2
     program, docs = sys.argv[1], sys.argv[2]
     extra = sys.argv[3:]
-    capture_us = option(extra, "--capture-us", 3000)
+    capture_us = option(extra, "--capture-us", CAPTURE_US)
     casts = option(extra, "--casts", 30)
     jobs = option(extra, "--jobs", 2)
     only = [a.split("=", 1)[1] for a in extra if a.startswith("--rows=")]
@@ -275,10 +308,21 @@ def main():
     with open(os.path.join(docs, "matrix.json"), "w") as out:
         json.dump({"captureMicros": capture_us, "casts": casts, "seed": SEED,
                    "rows": [r[0] for r in ROWS], "sizes": SIZES, "cells": results}, out)
+    render(docs)
+    return 0
+
+
+def render(docs):
+    """docs/matrix.png and docs/matrix.md from docs/matrix.json (and docs/matrix_spot.json, if there)."""
+    saved = json.load(open(os.path.join(docs, "matrix.json")))
+    results, capture_us, casts = saved["cells"], saved["captureMicros"], saved["casts"]
+    spots = None
+    spot_path = os.path.join(docs, "matrix_spot.json")
+    if os.path.exists(spot_path):
+        spots = json.load(open(spot_path))
     grid = [[results[i][j]["caught"] / results[i][j]["casts"] for j in range(len(SIZES))] for i in range(len(ROWS))]
     draw_png(os.path.join(docs, "matrix.png"), grid, capture_us, casts)
-    write_md(os.path.join(docs, "matrix.md"), results, capture_us, casts)
-    return 0
+    write_md(os.path.join(docs, "matrix.md"), results, capture_us, casts, spots)
 
 
 if __name__ == "__main__":

@@ -2,11 +2,13 @@
 """Spot checks of the catch-rate matrix on the real builds: a few of its cells
 with the native program against the native pond and against pond.exe under
 Wine, each pair of runs side by side on displays of their own, compared with
-the simulation's figures for the same cells (docs/matrix.json).
+the simulation's figures for the same cells (docs/matrix.json). Keeps them in
+docs/matrix_spot.json and writes docs/matrix.md again with them.
 
     spot.py TOOL NATIVE_POND POND_EXE MATRIX_JSON [--casts=N] [--cells=a,b]
 """
 import json
+import os
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -60,7 +62,7 @@ def main():
     rows = []
     for name in names:
         row, size = CELLS[name]
-        args = [f"--seed={matrix.SEED}", f"--bobber={size[0]}x{size[1]}"] + matrix.ROWS[row][1]
+        args = [f"--seed={matrix.SEED}", f"--bobber={size[0]}x{size[1]}"] + matrix.BASE + matrix.ROWS[row][1]
         with ThreadPoolExecutor(max_workers=2) as pool:
             native_run = pool.submit(run, tool, native, casts, args)
             wine_run = pool.submit(run, tool, exe, casts, args)
@@ -78,6 +80,16 @@ def main():
                 line["worstGap"] = max(abs(f[k] - s[k]) for k in ("found", "caught", "early", "missed"))
             print(json.dumps(line), flush=True)
             rows.append(line)
+    docs = os.path.dirname(os.path.abspath(matrix_json))
+    spot_path = os.path.join(docs, "matrix_spot.json")
+    # Cells run before (another --cells=) are kept unless run again.
+    kept = []
+    if os.path.exists(spot_path):
+        again = {(l["cell"], l["where"]) for l in rows}
+        kept = [l for l in json.load(open(spot_path)) if (l["cell"], l["where"]) not in again]
+    with open(spot_path, "w") as out:
+        json.dump(kept + rows, out)
+    matrix.render(docs)
     print("\n| cell | pond | casts | found | caught | early | missed | simulation: found / caught / early / missed |")
     print("|---|---|---:|---:|---:|---:|---:|---|")
     for l in rows:

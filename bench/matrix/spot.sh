@@ -77,7 +77,7 @@ sleep 1
 python3 - "$STATS" "$START" <<'PY'
 import json, sys, time
 p = json.load(open(sys.argv[1], encoding="utf-8"))
-keep = ["casts", "bobbersShown", "bites", "catches", "earlyHooks", "missedBites", "castTimeouts",
+keep = ["casts", "bobbersShown", "bites", "catches", "earlyHooks", "missedBites", "castTimeouts", "biteToClickMs",
         "clicksOffBobber", "clicksWithoutShift", "clicksReceived"]
 out = {k: p.get(k, 0) for k in keep}
 out["seconds"] = round(time.time() - float(sys.argv[2]))
