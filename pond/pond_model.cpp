@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <sstream>
 
 namespace pond {
 namespace {
@@ -80,46 +79,11 @@ std::uint32_t FloatColor(int u, int v, int W, int H) {
 
 }  // namespace
 
-TRect CentralZoneOf(const TRect& outer) {
-  const std::int64_t l = outer.Left, t = outer.Top, w = std::int64_t(outer.Right) - l,
-                     h = std::int64_t(outer.Bottom) - t;
-  return {std::int32_t(l + w / 4), std::int32_t(t + h / 5), std::int32_t(l + 3 * w / 4),
-          std::int32_t(t + 2 * h / 5)};
-}
-
 std::optional<Scene> SceneNamed(std::string_view name) {
   if (name == "dusk") return Scene::Dusk;
   if (name == "night") return Scene::Night;
   if (name == "day") return Scene::Day;
   return std::nullopt;
-}
-
-// ---------------------------------------------------------------- statistics
-
-std::string StatsToJson(const PondStats& s) {
-  std::ostringstream out;
-  out << "{\"casts\":" << s.casts << ",\"bobbersShown\":" << s.bobbersShown << ",\"bites\":" << s.bites
-      << ",\"catches\":" << s.catches << ",\"earlyHooks\":" << s.earlyHooks
-      << ",\"missedBites\":" << s.missedBites << ",\"castTimeouts\":" << s.castTimeouts
-      << ",\"clicksOffBobber\":" << s.clicksOffBobber << ",\"clicksWithoutShift\":" << s.clicksWithoutShift
-      << ",\"keysReceived\":" << s.keysReceived << ",\"clicksReceived\":" << s.clicksReceived
-      << ",\"biteToClickMs\":[";
-  for (std::size_t i = 0; i < s.biteToClickMs.size(); ++i) out << (i ? "," : "") << s.biteToClickMs[i];
-  out << "],\"inputs\":[";
-  static const char* const kKinds[] = {"keyDown", "keyUp", "buttonDown", "buttonUp"};
-  for (std::size_t i = 0; i < s.inputs.size(); ++i) {
-    const InputEvent& e = s.inputs[i];
-    out << (i ? "," : "") << "{\"time\":" << e.Time << ",\"kind\":\"" << kKinds[int(e.Kind)]
-        << "\",\"code\":" << e.Code << ",\"x\":" << e.X << ",\"y\":" << e.Y
-        << ",\"shift\":" << (e.Shift ? "true" : "false") << "}";
-  }
-  out << "],\"bobbers\":[";
-  for (std::size_t i = 0; i < s.bobbers.size(); ++i) {
-    const TRect& b = s.bobbers[i];
-    out << (i ? "," : "") << "[" << b.Left << "," << b.Top << "," << b.Right << "," << b.Bottom << "]";
-  }
-  out << "]}";
-  return out.str();
 }
 
 // ---------------------------------------------------------------- cursor

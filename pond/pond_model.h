@@ -2,8 +2,9 @@
 // the tool meets it from the outside. A cast key throws the line, a bobber
 // shows somewhere in the central part of the window, the cursor changes over
 // it, a fish bites (the bobber dips and splashes) and a shift + right click on
-// it lands the catch. Hosts (the simulated desktop, a Win32 window) feed it
-// time, keys and clicks and show what Render paints.
+// it lands the catch. Its hosts (a window on the simulated desktop, a Win32
+// window in pond.exe, an X11 window in the native pond) feed it time, keys and
+// clicks through PondHost and show what Render paints.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@
 
 namespace pond {
 
-inline constexpr std::uint8_t kCastKey = 0x59;  // virtual key of Y
+inline constexpr std::uint8_t kCastKey = 0x59;   // virtual key of Y
+inline constexpr std::uint8_t kShiftKey = 0x10;  // virtual key of either shift key
 
 // As a game at 60 frames per second, the hosts paint the whole scene anew
 // this often, so that whatever else was drawn over it lasts one frame at most.
@@ -40,6 +42,7 @@ struct PondOptions {
   int BiteWindowMs = 5000;    // how long the fish stays on
   int CastTimeoutMs = 25000;  // a cast ends on its own after this
   Scene Light = Scene::Dusk;
+  friend bool operator==(const PondOptions&, const PondOptions&) = default;
 };
 
 enum class PondState { Idle, Casting, Waiting, Biting };
@@ -73,16 +76,8 @@ struct PondStats {
   std::vector<TRect> bobbers;  // each bobber shown, client coordinates
 };
 
-// The central part of a window in which the bobber lands, from the window's
-// outer rectangle (title bar and borders included), in the same coordinates:
-// a quarter to three quarters across, a fifth to two fifths down.
-TRect CentralZoneOf(const TRect& outer);
-
 // The scene called "dusk", "night" or "day", as the hosts' options name it.
 std::optional<Scene> SceneNamed(std::string_view name);
-
-// The statistics as one JSON object.
-std::string StatsToJson(const PondStats& stats);
 
 // The bobber cursor: 0xAARRGGBB pixels with straight (not premultiplied)
 // per-pixel alpha and soft edges, and a mask (true: fully transparent).

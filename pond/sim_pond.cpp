@@ -33,37 +33,18 @@ void FillRect(sim::Screen& screen, const TRect& r, std::uint32_t pixel) {
 }  // namespace
 
 TRect ClientRectOf(const TRect& outer) {
-  return {outer.Left + kFrameSide, outer.Top + kFrameTop, outer.Right - kFrameSide,
-          outer.Bottom - kFrameBottom};
+  return {outer.Left + sim::kFrameSide, outer.Top + sim::kFrameTop, outer.Right - sim::kFrameSide,
+          outer.Bottom - sim::kFrameBottom};
 }
 
-SimPond::SimPond(const PondOptions& options) : model_(options) {}
+SimPond::SimPond(const PondOptions& options) : host_(options) {}
 
 void SimPond::Attach(Handle window) {
   window_ = window;
-  RefreshGeometry();
+  if (const sim::Window* w = sim::World::Get().FindWindow(window_)) Place(w->Rect);
 }
 
-void SimPond::RefreshGeometry() {
-  if (const sim::Window* w = sim::World::Get().FindWindow(window_)) outer_ = w->Rect;
-  const TRect client = ClientRectOf(outer_);
-  const TRect zone = CentralZoneOf(outer_);
-  model_.SetGeometry(
-      std::max(0, client.Right - client.Left), std::max(0, client.Bottom - client.Top),
-      {zone.Left - client.Left, zone.Top - client.Top, zone.Right - client.Left, zone.Bottom - client.Top});
-}
-
-TPoint SimPond::ToClient(TPoint p) const {
-  const TRect client = ClientRectOf(outer_);
-  return {p.X - client.Left, p.Y - client.Top};
-}
-
-TRect SimPond::BobberOnScreen() const {
-  if (!model_.BobberShown()) return {};
-  const TRect client = ClientRectOf(outer_);
-  const TRect b = model_.BobberRect();
-  return {b.Left + client.Left, b.Top + client.Top, b.Right + client.Left, b.Bottom + client.Top};
-}
+void SimPond::Place(const TRect& outer) { host_.Place({outer, ClientRectOf(outer)}); }
 
 Handle SimPond::BobberCursor() {
   if (!cursor_) {
@@ -80,41 +61,33 @@ Handle SimPond::BobberCursor() {
 }
 
 void SimPond::Advance(std::uint64_t now) {
-  RefreshGeometry();
-  model_.Update(now);
+  if (const sim::Window* w = sim::World::Get().FindWindow(window_)) Place(w->Rect);
+  host_.Advance(now);
 }
 
 bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t now) {
-  model_.Update(now);
+  host_.Advance(now);
   const bool due = !painted_ || now >= lastPaint_ + std::uint64_t(kFrameMs) ||
-                   model_.Version() != paintedVersion_ || !(windowRect == paintedRect_);
+                   Model().Version() != paintedVersion_ || !(windowRect == paintedRect_);
   if (!due) return false;
   const bool moved = !painted_ || !(windowRect == paintedRect_);
-  if (!(windowRect == outer_)) {
-    outer_ = windowRect;
-    RefreshGeometry();
-  }
+  if (!(windowRect == host_.Where().Outer)) Place(windowRect);
   painted_ = true;
   lastPaint_ = now;
-  paintedVersion_ = model_.Version();
+  paintedVersion_ = Model().Version();
   paintedRect_ = windowRect;
 
   // The frame never changes: painted when the window shows or moves.
   if (moved) {
-    FillRect(screen, {windowRect.Left, windowRect.Top, windowRect.Right, windowRect.Top + kFrameTop},
-             kTitleBar);
-    FillRect(screen,
-             {windowRect.Left, windowRect.Top + kFrameTop, windowRect.Left + kFrameSide, windowRect.Bottom},
-             kBorder);
-    FillRect(screen,
-             {windowRect.Right - kFrameSide, windowRect.Top + kFrameTop, windowRect.Right, windowRect.Bottom},
-             kBorder);
-    FillRect(screen, {windowRect.Left, windowRect.Bottom - kFrameBottom, windowRect.Right, windowRect.Bottom},
-             kBorder);
+    const TRect& w = windowRect;
+    FillRect(screen, {w.Left, w.Top, w.Right, w.Top + sim::kFrameTop}, kTitleBar);
+    FillRect(screen, {w.Left, w.Top + sim::kFrameTop, w.Left + sim::kFrameSide, w.Bottom}, kBorder);
+    FillRect(screen, {w.Right - sim::kFrameSide, w.Top + sim::kFrameTop, w.Right, w.Bottom}, kBorder);
+    FillRect(screen, {w.Left, w.Bottom - sim::kFrameBottom, w.Right, w.Bottom}, kBorder);
   }
 
-  const TRect client = ClientRectOf(windowRect);
-  const int width = client.Right - client.Left, height = client.Bottom - client.Top;
+  const TRect client = host_.Where().Client;
+  const int width = host_.Where().ClientWidth(), height = host_.Where().ClientHeight();
   if (width <= 0 || height <= 0) return true;
   const bool inside = client.Left >= screen.OriginX && client.Top >= screen.OriginY &&
                       client.Right <= screen.OriginX + screen.Width &&
@@ -124,11 +97,11 @@ bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t 
     std::uint32_t* first = screen.Pixels.data() +
                            std::size_t(client.Top - screen.OriginY) * std::size_t(screen.Width) +
                            std::size_t(client.Left - screen.OriginX);
-    model_.Render(first, width, height, screen.Width, now);
+    host_.Frame(first, width, height, screen.Width, now);
     return true;
   }
   buffer_.resize(std::size_t(width) * std::size_t(height));
-  model_.Render(buffer_.data(), width, height, width, now);
+  host_.Frame(buffer_.data(), width, height, width, now);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       if (screen.Contains(client.Left + x, client.Top + y))
@@ -138,27 +111,14 @@ bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t 
 }
 
 Handle SimPond::CursorAt(TPoint point, std::uint64_t now) {
-  model_.Update(now);
-  const TPoint p = ToClient(point);
-  return model_.CursorAt(p.X, p.Y) == CursorKind::Bobber ? BobberCursor() : 0;
+  return host_.CursorAt(host_.Where().ToClient(point), now) == CursorKind::Bobber ? BobberCursor() : 0;
 }
 
-void SimPond::Key(std::uint8_t vk, bool down, std::uint64_t now) {
-  if (vk == 0x10) shift_ = down;  // shift is tracked from its own key events
-  if (down)
-    model_.KeyDown(vk, now);
-  else
-    model_.KeyUp(vk, now);
-}
+void SimPond::Key(std::uint8_t vk, bool down, std::uint64_t now) { host_.Key(vk, down, now); }
 
 void SimPond::Button(std::uint32_t mouseFlags, TPoint at, std::uint64_t now) {
-  const TPoint p = ToClient(at);
   for (const auto& b : kButtonFlags) {
-    if (!(mouseFlags & b.Flag)) continue;
-    if (b.Down)
-      model_.ButtonDown(b.Button, p.X, p.Y, shift_, now);
-    else
-      model_.ButtonUp(b.Button, p.X, p.Y, shift_, now);
+    if (mouseFlags & b.Flag) host_.Button(b.Button, b.Down, host_.Where().ToClient(at), now);
   }
 }
 

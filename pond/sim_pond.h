@@ -1,5 +1,6 @@
 // The practice pond on the simulated desktop: a window content that plays the
-// pond model in the world's virtual time.
+// pond in the world's virtual time. What every host shares is PondHost's; this
+// one translates the world's calls and paints into the world's screen.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,13 @@
 
 #include "desktop/sim/world.h"
 #include "desktop/types.h"
+#include "pond/pond_host.h"
 #include "pond/pond_model.h"
 
 namespace pond {
 
-// Frame of a simulated top-level window: the client area is the outer
-// rectangle less these borders.
-inline constexpr int kFrameSide = 8;
-inline constexpr int kFrameTop = 31;
-inline constexpr int kFrameBottom = 8;
+// The client area of a simulated top-level window: the outer rectangle less
+// the world's frame.
 TRect ClientRectOf(const TRect& outer);
 
 class SimPond : public sim::WindowContent {
@@ -32,24 +31,21 @@ class SimPond : public sim::WindowContent {
   // The window this content belongs to; its rectangle is read from the world.
   void Attach(Handle window);
   Handle Window() const { return window_; }
-  PondModel& Model() { return model_; }
-  const PondModel& Model() const { return model_; }
+  PondModel& Model() { return host_.Model(); }
+  const PondModel& Model() const { return host_.Model(); }
   // The bobber's hit rectangle in screen coordinates (Right/Bottom exclusive);
   // empty while no bobber is shown.
-  TRect BobberOnScreen() const;
+  TRect BobberOnScreen() const { return host_.BobberOnScreen(); }
   // The bobber cursor's handle in the world (registered on first use).
   Handle BobberCursor();
-  bool ShiftHeld() const { return shift_; }
+  bool ShiftHeld() const { return host_.ShiftHeld(); }
 
  private:
-  void RefreshGeometry();
-  TPoint ToClient(TPoint screenPoint) const;
+  void Place(const TRect& outer);
 
-  PondModel model_;
+  PondHost host_;
   Handle window_ = 0;
-  TRect outer_{};
   Handle cursor_ = 0;
-  bool shift_ = false;
   bool painted_ = false;
   std::uint64_t lastPaint_ = 0;
   std::uint64_t paintedVersion_ = 0;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "pond/pond_host.h"
+
 namespace pond {
 namespace {
 
@@ -66,16 +68,17 @@ class Lock {
 
 struct PondWindow::Impl {
   Impl(const PondOptions& options, const TRect& outer)
-      : model(options),
+      : host(options),
         left(outer.Left),
         top(outer.Top),
         outerWidth(outer.Right - outer.Left),
-        outerHeight(outer.Bottom - outer.Top) {
+        outerHeight(outer.Bottom - outer.Top),
+        start(GetTickCount64()) {
     InitializeCriticalSection(&cs);
   }
   ~Impl() { DeleteCriticalSection(&cs); }
 
-  PondModel model;  // guarded by cs
+  PondHost host;  // guarded by cs
   mutable CRITICAL_SECTION cs;
   int left, top, outerWidth, outerHeight;
   HWND hwnd = nullptr;  // written before `ready` is signalled
@@ -83,7 +86,6 @@ struct PondWindow::Impl {
   HANDLE thread = nullptr;
   HANDLE ready = nullptr;
   ULONGLONG start = 0;
-  bool shift = false;
   volatile bool closed = false;  // the window is gone
   std::atomic<std::uint64_t> paints{0};
   HCURSOR bobberCursor = nullptr;
@@ -117,7 +119,6 @@ bool PondWindow::Impl::CreateTheWindow() {
   wc.hCursor = nullptr;  // chosen in WM_SETCURSOR
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);  // a second registration fails harmlessly
-  start = GetTickCount64();
   threadId = GetCurrentThreadId();
   arrow = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   bobberCursor = MakeBobberCursor();
@@ -162,18 +163,15 @@ void PondWindow::Impl::FreeBuffer() {
   width = height = 0;
 }
 
-// Where the bobber may land follows the window: the central zone of its
-// outer rectangle, in client coordinates.
+// The window's outer rectangle and its client area on the screen.
 void PondWindow::Impl::Geometry() {
   RECT outer{}, client{};
   GetWindowRect(hwnd, &outer);
   GetClientRect(hwnd, &client);
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
-  const TRect zone = CentralZoneOf({outer.left, outer.top, outer.right, outer.bottom});
-  model.SetGeometry(
-      client.right, client.bottom,
-      {zone.Left - origin.x, zone.Top - origin.y, zone.Right - origin.x, zone.Bottom - origin.y});
+  host.Place({{outer.left, outer.top, outer.right, outer.bottom},
+              {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}});
 }
 
 void PondWindow::Impl::Frame() {
@@ -183,9 +181,11 @@ void PondWindow::Impl::Frame() {
   {
     Lock lock(cs);
     Geometry();
-    const std::uint64_t now = Now();
-    model.Update(now);
-    if (pixels) model.Render(pixels, width, height, width, now);
+    if (pixels) {
+      host.Frame(pixels, width, height, width, Now());
+    } else {
+      host.Advance(Now());
+    }
   }
   InvalidateRect(hwnd, nullptr, FALSE);
   // A bobber that appears or goes under a still pointer changes the cursor too.
@@ -200,8 +200,7 @@ void PondWindow::Impl::SetCursorFor(POINT client) {
   CursorKind kind;
   {
     Lock lock(cs);
-    model.Update(Now());
-    kind = model.CursorAt(client.x, client.y);
+    kind = host.CursorAt({client.x, client.y}, Now());
   }
   SetCursor(kind == CursorKind::Bobber ? bobberCursor : arrow);
 }
@@ -254,14 +253,8 @@ LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYUP: {
-      const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
-      // Synthetic clicks carry no shift flag: the shift state comes from the keys.
-      if (wp == VK_SHIFT) shift = down;
       Lock lock(cs);
-      if (down)
-        model.KeyDown(std::uint8_t(wp), Now());
-      else
-        model.KeyUp(std::uint8_t(wp), Now());
+      host.Key(std::uint8_t(wp), msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN, Now());
       if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) break;  // keep Alt+F4 and the system menu
       return 0;
     }
@@ -276,25 +269,27 @@ LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                                                                                   : MouseButton::Middle;
       const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
       Lock lock(cs);
-      if (down)
-        model.ButtonDown(button, at.x, at.y, shift, Now());
-      else
-        model.ButtonUp(button, at.x, at.y, shift, Now());
+      host.Button(button, down, {at.x, at.y}, Now());
       return 0;
     }
-    case WM_KILLFOCUS:
-      shift = false;  // its key-up goes elsewhere
+    case WM_KILLFOCUS: {
+      Lock lock(cs);
+      host.FocusLost();
       break;
+    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
-    case WM_DESTROY:
+    case WM_DESTROY: {
+      Lock lock(cs);
+      host.WriteStatsNow(Now());
       closed = true;
       KillTimer(hwnd, kFrameTimer);
       timeEndPeriod(1);
       FreeBuffer();
       PostQuitMessage(0);
       return 0;
+    }
     default:
       break;
   }
@@ -359,28 +354,25 @@ std::uint32_t PondWindow::ThreadId() const { return impl_->threadId; }
 
 std::uint64_t PondWindow::Paints() const { return impl_->paints.load(); }
 
-PondStats PondWindow::Stats() const {
+bool PondWindow::KeepStatsIn(const std::string& path) {
   Lock lock(impl_->cs);
-  return impl_->model.Stats();
+  return impl_->host.KeepStatsIn(path, impl_->Now());
 }
 
-std::string PondWindow::StatsJson() const {
+PondStats PondWindow::Stats() const {
   Lock lock(impl_->cs);
-  return StatsToJson(impl_->model.Stats());
+  return impl_->host.Model().Stats();
 }
 
 PondState PondWindow::State() const {
   Lock lock(impl_->cs);
-  return impl_->model.State();
+  return impl_->host.Model().State();
 }
 
 TRect PondWindow::BobberOnScreen() const {
   Lock lock(impl_->cs);
-  if (!impl_->model.BobberShown() || !impl_->hwnd || impl_->closed) return {};
-  POINT origin{0, 0};
-  ClientToScreen(impl_->hwnd, &origin);
-  const TRect b = impl_->model.BobberRect();
-  return {b.Left + origin.x, b.Top + origin.y, b.Right + origin.x, b.Bottom + origin.y};
+  if (!impl_->hwnd || impl_->closed) return {};
+  return impl_->host.BobberOnScreen();
 }
 
 }  // namespace pond

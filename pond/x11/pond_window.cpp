@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "pond/pond_host.h"
+
 namespace pond {
 namespace {
 
@@ -58,8 +60,6 @@ std::uint8_t VirtualKeyOf(KeySym s) {
   }
 }
 
-bool IsShift(KeySym s) { return s == XK_Shift_L || s == XK_Shift_R; }
-
 int g_shmError = 0;
 int OnShmError(Display*, XErrorEvent* e) {
   g_shmError = e->error_code;
@@ -69,10 +69,10 @@ int OnShmError(Display*, XErrorEvent* e) {
 }  // namespace
 
 struct PondWindow::Impl {
-  Impl(const PondOptions& options, const TRect& where) : model(options), outer(where) {}
+  Impl(const PondOptions& options, const TRect& where) : host(options), outer(where), start(MonotonicMs()) {}
   ~Impl();
 
-  PondModel model;
+  PondHost host;
   TRect outer;
   Display* display = nullptr;
   Window window = 0;
@@ -90,11 +90,8 @@ struct PondWindow::Impl {
   std::vector<char> ownPixels;
   int width = 0;
   int height = 0;
-  bool shift = false;
   bool closed = false;
   std::uint64_t start = 0;
-  TPoint origin{};  // the client area's top-left corner on the screen
-  std::function<void(const InputEvent&)> inputObserver;
 
   std::uint64_t Now() const { return MonotonicMs() - start; }
 
@@ -157,7 +154,6 @@ Cursor PondWindow::Impl::MakeBobberCursor() {
 bool PondWindow::Impl::Open() {
   display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
-  start = MonotonicMs();
   const int screen = DefaultScreen(display);
   wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
   wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -266,8 +262,8 @@ void PondWindow::Impl::FreeImage() {
   height = 0;
 }
 
-// Where the bobber may land follows the window: the central zone of its
-// outer rectangle (the frame's extents around the window), in client coordinates.
+// The client area on the screen, and the outer rectangle: the frame's extents
+// around it.
 void PondWindow::Impl::Geometry() {
   int x = 0;
   int y = 0;
@@ -285,29 +281,26 @@ void PondWindow::Impl::Geometry() {
     if (format == 32 && items == 4) std::memcpy(extents, data, sizeof extents);
     XFree(data);
   }
-  origin = {x, y};
-  const TRect outerNow{x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
-                       x + width + static_cast<int>(extents[1]), y + height + static_cast<int>(extents[3])};
-  const TRect zone = CentralZoneOf(outerNow);
-  model.SetGeometry(width, height, {zone.Left - x, zone.Top - y, zone.Right - x, zone.Bottom - y});
+  const TRect client{x, y, x + width, y + height};
+  host.Place({{client.Left - static_cast<int>(extents[0]), client.Top - static_cast<int>(extents[2]),
+               client.Right + static_cast<int>(extents[1]), client.Bottom + static_cast<int>(extents[3])},
+              client});
 }
 
 void PondWindow::Impl::Frame() {
   if (image == nullptr) return;
   Geometry();
   const std::uint64_t now = Now();
-  model.Update(now);
   // The model paints 0xAARRGGBB words: the pixel layout of a 24-bit screen.
   const Visual* visual = DefaultVisual(display, DefaultScreen(display));
   const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                       visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
                       visual->blue_mask == 0xFF;
   if (direct) {
-    model.Render(reinterpret_cast<std::uint32_t*>(image->data), width, height, image->bytes_per_line / 4,
-                 now);
+    host.Frame(reinterpret_cast<std::uint32_t*>(image->data), width, height, image->bytes_per_line / 4, now);
   } else {
     std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    model.Render(argb.data(), width, height, width, now);
+    host.Frame(argb.data(), width, height, width, now);
     for (int j = 0; j < height; ++j) {
       for (int i = 0; i < width; ++i)
         XPutPixel(image, i, j,
@@ -338,8 +331,7 @@ void PondWindow::Impl::Frame() {
 }
 
 void PondWindow::Impl::ShowCursorAt(int x, int y) {
-  model.Update(Now());
-  const CursorKind kind = model.CursorAt(x, y);
+  const CursorKind kind = host.CursorAt({x, y}, Now());
   if (kind == shownCursor) return;
   shownCursor = kind;
   XDefineCursor(display, window, kind == CursorKind::Bobber ? bobberCursor : arrow);
@@ -358,16 +350,7 @@ void PondWindow::Impl::Handle(XEvent& event) {
       break;
     case KeyPress:
     case KeyRelease: {
-      const KeySym symbol = XLookupKeysym(&event.xkey, 0);
-      const bool down = event.type == KeyPress;
-      if (IsShift(symbol)) shift = down;
-      const std::uint8_t vk = VirtualKeyOf(symbol);
-      if (inputObserver) inputObserver({Now(), down ? InputKind::KeyDown : InputKind::KeyUp, vk});
-      if (down) {
-        model.KeyDown(vk, Now());
-      } else {
-        model.KeyUp(vk, Now());
-      }
+      host.Key(VirtualKeyOf(XLookupKeysym(&event.xkey, 0)), event.type == KeyPress, Now());
       break;
     }
     case ButtonPress:
@@ -377,20 +360,11 @@ void PondWindow::Impl::Handle(XEvent& event) {
       const MouseButton button = b == Button1   ? MouseButton::Left
                                  : b == Button3 ? MouseButton::Right
                                                 : MouseButton::Middle;
-      const bool shifted = shift || (event.xbutton.state & ShiftMask) != 0;
-      if (inputObserver) {
-        inputObserver({Now(), event.type == ButtonPress ? InputKind::ButtonDown : InputKind::ButtonUp,
-                       static_cast<int>(button), event.xbutton.x, event.xbutton.y, shifted});
-      }
-      if (event.type == ButtonPress) {
-        model.ButtonDown(button, event.xbutton.x, event.xbutton.y, shifted, Now());
-      } else {
-        model.ButtonUp(button, event.xbutton.x, event.xbutton.y, shifted, Now());
-      }
+      host.Button(button, event.type == ButtonPress, {event.xbutton.x, event.xbutton.y}, Now());
       break;
     }
     case FocusOut:
-      shift = false;  // its key-up goes elsewhere
+      host.FocusLost();
       break;
     case ClientMessage:
       if (event.xclient.message_type == wmProtocols &&
@@ -433,22 +407,20 @@ int PondWindow::Run(const std::function<bool()>& stop, const std::function<void(
     const std::uint64_t after = i.Now();
     poll(&fd, 1, nextFrame > after ? static_cast<int>(nextFrame - after) : 0);
   }
+  i.host.WriteStatsNow(i.Now());
   return 0;
 }
 
-const PondStats& PondWindow::Stats() const { return impl_->model.Stats(); }
+bool PondWindow::KeepStatsIn(const std::string& path) { return impl_->host.KeepStatsIn(path, impl_->Now()); }
 
-PondState PondWindow::State() const { return impl_->model.State(); }
+const PondStats& PondWindow::Stats() const { return impl_->host.Model().Stats(); }
 
-TRect PondWindow::BobberOnScreen() const {
-  const Impl& i = *impl_;
-  if (!i.model.BobberShown() || i.closed) return {};
-  const TRect b = i.model.BobberRect();
-  return {b.Left + i.origin.X, b.Top + i.origin.Y, b.Right + i.origin.X, b.Bottom + i.origin.Y};
-}
+PondState PondWindow::State() const { return impl_->host.Model().State(); }
+
+TRect PondWindow::BobberOnScreen() const { return impl_->closed ? TRect{} : impl_->host.BobberOnScreen(); }
 
 void PondWindow::ObserveInput(std::function<void(const InputEvent&)> observer) {
-  impl_->inputObserver = std::move(observer);
+  impl_->host.ObserveInput(std::move(observer));
 }
 
 }  // namespace pond

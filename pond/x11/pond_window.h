@@ -1,10 +1,13 @@
 // The practice pond as a window of the X server, with plain Xlib: titled
-// "World of Warcraft", painting the whole pond model every 16 ms and showing
-// a colour bobber cursor (XRender) while the pointer is over the bobber.
+// "World of Warcraft", painting the whole pond every 16 ms and showing a
+// colour bobber cursor (XRender) while the pointer is over the bobber. What
+// every host shares is PondHost's; this one translates X events and puts the
+// pictures on the screen.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "desktop/types.h"
 #include "pond/pond_model.h"
@@ -22,6 +25,9 @@ class PondWindow {
   // Runs the pond until its window is closed or `stop` says so, calling
   // `everyFrame` once a frame. 1 when no X display answers.
   int Run(const std::function<bool()>& stop, const std::function<void()>& everyFrame);
+  // Keeps the statistics in a file, rewritten as the pond runs and when it
+  // ends; false when the file cannot be written.
+  bool KeepStatsIn(const std::string& path);
 
   const PondStats& Stats() const;
 

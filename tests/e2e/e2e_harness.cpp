@@ -21,6 +21,8 @@
 #include "app/tolvank_project.h"
 #include "desktop/win32/native.h"
 #include "pond/pond_model.h"
+#include "pond/pond_options.h"
+#include "pond/pond_stats.h"
 #include "pond/win32/pond_window.h"
 
 namespace {
@@ -590,10 +592,11 @@ DWORD WINAPI ControllerThread(LPVOID) {
   return 0;
 }
 
-bool ParseSize(const char* text, int& w, int& h) { return std::sscanf(text, "%dx%d", &w, &h) == 2; }
-
+// The harness's own options, and the pond's as every pond host reads them.
 Options ParseOptions(int argc, char** argv) {
   Options o;
+  pond::PondCommandLine pondLine;
+  pondLine.Options = o.pond;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     auto value = [&](std::string_view name) -> const char* {
@@ -603,16 +606,6 @@ Options ParseOptions(int argc, char** argv) {
       o.casts = std::atoi(v);
     } else if (const char* v2 = value("--seconds=")) {
       o.seconds = std::atoi(v2);
-    } else if (const char* v3 = value("--seed=")) {
-      o.pond.Seed = static_cast<std::uint32_t>(std::strtoul(v3, nullptr, 10));
-    } else if (const char* v4 = value("--bobber=")) {
-      ParseSize(v4, o.pond.BobberWidth, o.pond.BobberHeight);
-    } else if (const char* v5 = value("--bite-min=")) {
-      o.pond.BiteDelayMinMs = std::atoi(v5);
-    } else if (const char* v6 = value("--bite-max=")) {
-      o.pond.BiteDelayMaxMs = std::atoi(v6);
-    } else if (const char* v9 = value("--scene=")) {
-      if (const auto scene = pond::SceneNamed(v9)) o.pond.Light = *scene;
     } else if (const char* v7 = value("--close-pond-after=")) {
       o.closePondAfter = std::atof(v7);
     } else if (a == "--no-pond") {
@@ -621,10 +614,16 @@ Options ParseOptions(int argc, char** argv) {
       o.secondCopy = Widen(v8);
     } else if (a == "--screenshot") {
       o.screenshot = true;
-    } else {
-      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+    } else if (pond::ReadPondArgument(a, pondLine) != pond::ArgumentRead::Taken) {
+      if (pondLine.Error.empty()) pondLine.Error = "unknown option " + std::string(a);
+      break;
     }
   }
+  if (!pondLine.Error.empty() || !pond::SettlePondOptions(pondLine)) {
+    std::fprintf(stderr, "e2e_harness: %s\n", pondLine.Error.c_str());
+    std::exit(pond::kBadOptionStatus);
+  }
+  o.pond = pondLine.Options;
   return o;
 }
 

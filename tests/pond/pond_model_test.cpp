@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pond/pond_geometry.h"
+#include "pond/pond_stats.h"
+
 namespace pond {
 namespace {
 
@@ -286,6 +289,41 @@ TEST(PondModel, BobberCursorIsSoftEdged) {
   }
   EXPECT_GT(opaque, 40);
   EXPECT_GT(partial, 40);
+}
+
+}  // namespace
+}  // namespace pond
+
+namespace pond {
+namespace {
+
+// FNV-1a over frames of the default pond in each scene: idle water, the
+// float waiting, the bite. The pictures of today's tests and demo.
+std::uint64_t DefaultSceneDigest() {
+  std::uint64_t digest = 1469598103934665603ULL;
+  const auto add = [&](const std::vector<std::uint32_t>& px) {
+    for (const std::uint32_t p : px) digest = (digest ^ p) * 1099511628211ULL;
+  };
+  for (const Scene scene : {Scene::Dusk, Scene::Night, Scene::Day}) {
+    PondOptions o = Options(5);
+    o.Light = scene;
+    PondModel m = MakeModel(o);
+    add(Frame(m, 0));
+    add(Frame(m, 777));
+    m.KeyDown(kCastKey, 1000);
+    m.Update(2000);
+    add(Frame(m, 2000));
+    add(Frame(m, 4321));
+    const std::uint64_t bite = m.NextEventTime();
+    m.Update(bite + 100);
+    add(Frame(m, bite + 100));
+    add(Frame(m, bite + 733));
+  }
+  return digest;
+}
+
+TEST(PondModel, DefaultSceneRendersAsItAlwaysHas) {
+  EXPECT_EQ(DefaultSceneDigest(), 12032843666226087964ULL);
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ TEST_F(SimPondTest, BiteOnScreenAndShiftRightClickCatches) {
   const InputEvent& press = s.inputs[s.inputs.size() - 5];
   EXPECT_EQ(press.Kind, InputKind::ButtonDown);
   EXPECT_TRUE(press.Shift);
-  EXPECT_EQ(press.X, centre.X - kOuter.Left - kFrameSide);
-  EXPECT_EQ(press.Y, centre.Y - kOuter.Top - kFrameTop);
+  EXPECT_EQ(press.X, centre.X - kOuter.Left - sim::kFrameSide);
+  EXPECT_EQ(press.Y, centre.Y - kOuter.Top - sim::kFrameTop);
 }
 
 }  // namespace

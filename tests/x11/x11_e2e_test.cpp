@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/platform.h"
+#include "pond/pond_stats.h"
 #include "tests/x11/program_harness.h"
 #include "tests/x11/test_client.h"
 
@@ -36,9 +37,7 @@ using x11test::TestClient;
 using x11test::WaitUntil;
 
 int Field(const std::string& json, const char* name) {
-  const std::string key = std::string("\"") + name + "\":";
-  const std::size_t at = json.find(key);
-  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size());
+  return int(pond::StatsNumber(json, name).value_or(-1));
 }
 
 // The statistics without the list of every input, to print.
@@ -50,100 +49,74 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-// A pond in a process of its own, keeping its statistics in a file of its own.
+// A pond in a process of its own (the native pond, or pond.exe under Wine),
+// keeping its statistics in a file of its own.
 class Pond {
  public:
-  virtual ~Pond() { std::remove(statsPath_.c_str()); }
-  Pond(const Pond&) = delete;
-  Pond& operator=(const Pond&) = delete;
-
-  bool Started() const { return child_ != nullptr && child_->Started(); }
-  // The statistics as they stand.
-  virtual std::string Stats() = 0;
-  // Ends the pond and gives its last statistics.
-  virtual std::string End() = 0;
-  // The last statistics of a pond that ended on its own (its window closed);
-  // empty if it is still running after the wait.
-  std::string Ended(int milliseconds) { return child_->WaitEnd(milliseconds) ? LastLine() : std::string(); }
-  int ExitStatus() const { return child_->ExitStatus(); }
-
-  // The last non-empty line of the statistics file.
-  std::string LastLine() const {
-    std::ifstream in(statsPath_);
-    std::string line;
-    std::string last;
-    while (std::getline(in, line)) {
-      if (!line.empty()) last = line;
-    }
-    return last;
-  }
-
- protected:
-  Pond() {
+  Pond(const char* wineExe, std::vector<std::string> args) {
     char path[] = "/tmp/tolvank-pond-XXXXXX";
     const int fd = mkstemp(path);
     if (fd >= 0) close(fd);
     statsPath_ = path;
+    std::remove(path);  // the pond's own first write makes it
+    if (wineExe != nullptr) {
+      // Wine sees / as Z:.
+      std::string windowsPath = "Z:" + statsPath_;
+      std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+      args.insert(args.begin(), wineExe);
+      args.push_back("--stats=" + windowsPath);
+      child_ = std::make_unique<Child>("/usr/bin/wine", std::move(args));
+    } else {
+      args.push_back("--stats=" + statsPath_);
+      child_ = std::make_unique<Child>(POND_PROGRAM, std::move(args));
+    }
+  }
+  ~Pond() { std::remove(statsPath_.c_str()); }
+  Pond(const Pond&) = delete;
+  Pond& operator=(const Pond&) = delete;
+
+  bool Started() const { return child_->Started(); }
+
+  // The statistics the pond wrote last; empty before it has written any.
+  std::string LastWritten() const {
+    std::ifstream in(statsPath_);
+    std::string line;
+    std::getline(in, line);
+    return line;
   }
 
-  std::string statsPath_;
-  std::unique_ptr<Child> child_;
-};
-
-// The native pond prints its statistics on SIGUSR1, one line more each time.
-class NativePond : public Pond {
- public:
-  explicit NativePond(std::vector<std::string> args) {
-    child_ = std::make_unique<Child>(POND_PROGRAM, std::move(args), statsPath_);
+  // Statistics taken after the call. The pond rewrites its file twice a
+  // second with a sequence number one higher each time: two rewrites after
+  // the one read now, they were taken after this moment.
+  std::string Stats() {
+    const std::int64_t seen = pond::StatsNumber(LastWritten(), "sequence").value_or(0);
+    std::string fresh;
+    const bool rewritten = WaitUntil(
+        [&] {
+          fresh = LastWritten();
+          return pond::StatsNumber(fresh, "sequence").value_or(0) >= seen + 2;
+        },
+        20'000);
+    EXPECT_TRUE(rewritten) << "the pond did not rewrite its statistics after sequence " << seen;
+    return fresh;
   }
-  std::string Stats() override {
-    child_->Signal(SIGUSR1);
-    std::string last;
-    WaitUntil([&] {
-      std::ifstream in(statsPath_);
-      std::string line;
-      int lines = 0;
-      while (std::getline(in, line)) {
-        if (!line.empty()) last = line, ++lines;
-      }
-      return lines > reports_;
-    });
-    ++reports_;
-    return last;
-  }
-  std::string End() override {
-    child_->Signal(SIGTERM);
-    EXPECT_TRUE(child_->WaitEnd(10000));
-    return LastLine();
-  }
-
- private:
-  int reports_ = 0;
-};
-
-// pond.exe rewrites its statistics file twice a second and when its window closes.
-class WinePond : public Pond {
- public:
-  WinePond(const char* exe, std::vector<std::string> args) {
-    std::remove(statsPath_.c_str());
-    // Wine sees / as Z:.
-    std::string windowsPath = "Z:" + statsPath_;
-    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
-    args.insert(args.begin(), exe);
-    args.push_back("--stats=" + windowsPath);
-    child_ = std::make_unique<Child>("/usr/bin/wine", std::move(args));
-  }
-  // A read waits for the next rewrite: what it gives is no older than the call.
-  std::string Stats() override {
-    desktop::Sleep(600);
-    return LastLine();
-  }
-  std::string End() override {
+  // Ends the pond and gives its last statistics.
+  std::string End() {
     const std::string last = Stats();
     child_->Signal(SIGTERM);
     EXPECT_TRUE(child_->WaitEnd(10000));
     return last;
   }
+  // The last statistics of a pond that ended on its own (its window closed):
+  // it writes them as it ends. Empty if it is still running after the wait.
+  std::string Ended(int milliseconds) {
+    return child_->WaitEnd(milliseconds) ? LastWritten() : std::string();
+  }
+  int ExitStatus() const { return child_->ExitStatus(); }
+
+ private:
+  std::string statsPath_;
+  std::unique_ptr<Child> child_;
 };
 
 class X11EndToEnd : public ::testing::Test {
@@ -152,19 +125,13 @@ class X11EndToEnd : public ::testing::Test {
 
   // Starts a pond (pond.exe under Wine when the test names one) and waits for its window.
   void StartPond(std::vector<std::string> args, std::unique_ptr<Pond>& pond, Window& window) {
-    if (wineExe != nullptr) {
-      pond = std::make_unique<WinePond>(wineExe, std::move(args));
-    } else {
-      pond = std::make_unique<NativePond>(std::move(args));
-    }
+    pond = std::make_unique<Pond>(wineExe, std::move(args));
     ASSERT_TRUE(pond->Started());
     window = ShownWindow(
         client, "World of Warcraft", [] {}, wineExe != nullptr ? 60'000 : 10'000);
     ASSERT_NE(window, 0u) << "the pond showed no window";
-    if (wineExe != nullptr) {
-      ASSERT_TRUE(WaitUntil([&] { return !pond->LastLine().empty(); }, 10'000))
-          << "pond.exe writes no statistics";
-    }
+    ASSERT_TRUE(WaitUntil([&] { return !pond->LastWritten().empty(); }, 10'000))
+        << "the pond writes no statistics";
   }
 
   // Ten casts with a bobber the grid cannot miss: at least nine catches, never

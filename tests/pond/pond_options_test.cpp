@@ -1,0 +1,144 @@
+#include "pond/pond_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pond {
+namespace {
+
+constexpr std::uint32_t kClockSeed = 77;
+
+// Today's pond, seeded as a host without --seed seeds it.
+PondOptions Defaults() {
+  PondOptions o;
+  o.Seed = kClockSeed;
+  return o;
+}
+
+struct Case {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  PondOptions Want;       // for a good command line
+  std::string StatsPath;  // for a good command line
+  std::string Says;       // for a bad one: a piece of its message
+};
+
+PondOptions With(void (*change)(PondOptions&)) {
+  PondOptions o = Defaults();
+  change(o);
+  return o;
+}
+
+TEST(PondOptions, OneTableOfGoodAndBadCommandLines) {
+  const Case kCases[] = {
+      // Good.
+      {"nothing: today's pond", {}, Defaults(), "", ""},
+      {"seed", {"--seed=0"}, With([](PondOptions& o) { o.Seed = 0; }), "", ""},
+      {"largest seed", {"--seed=4294967295"}, With([](PondOptions& o) { o.Seed = 4294967295u; }), "", ""},
+      {"the last of two", {"--seed=3", "--seed=4"}, With([](PondOptions& o) { o.Seed = 4; }), "", ""},
+      {"bobber",
+       {"--bobber=32x24"},
+       With([](PondOptions& o) { o.BobberWidth = 32, o.BobberHeight = 24; }),
+       "",
+       ""},
+      {"bobber, capital X, the limits",
+       {"--bobber=8X256"},
+       With([](PondOptions& o) { o.BobberWidth = 8, o.BobberHeight = 256; }),
+       "",
+       ""},
+      {"bite delays",
+       {"--bite-min=9000", "--bite-max=11000"},
+       With([](PondOptions& o) { o.BiteDelayMinMs = 9000, o.BiteDelayMaxMs = 11000; }),
+       "",
+       ""},
+      {"a late bite alone carries the latest with it",
+       {"--bite-min=20000"},
+       With([](PondOptions& o) { o.BiteDelayMinMs = o.BiteDelayMaxMs = 20000; }),
+       "",
+       ""},
+      {"an early bite alone carries the earliest with it",
+       {"--bite-max=3000"},
+       With([](PondOptions& o) { o.BiteDelayMinMs = o.BiteDelayMaxMs = 3000; }),
+       "",
+       ""},
+      {"night", {"--scene=night"}, With([](PondOptions& o) { o.Light = Scene::Night; }), "", ""},
+      {"day", {"--scene=day"}, With([](PondOptions& o) { o.Light = Scene::Day; }), "", ""},
+      {"statistics", {"--stats=Z:\\tmp\\pond é.json"}, Defaults(), "Z:\\tmp\\pond é.json", ""},
+      {"statistics, a value with =", {"--stats=a=b"}, Defaults(), "a=b", ""},
+      // Bad.
+      {"unknown", {"--bogus"}, {}, "", "unknown option \"--bogus\"; the options are --seed=N"},
+      {"unknown case", {"--Seed=3"}, {}, "", "unknown option \"--Seed=3\""},
+      {"one dash", {"-seed=3"}, {}, "", "unknown option \"-seed=3\""},
+      {"no dash", {"seed=3"}, {}, "", "unknown option \"seed=3\""},
+      {"after a good one", {"--seed=3", "x"}, {}, "", "unknown option \"x\""},
+      {"no value", {"--seed"}, {}, "", "--seed: a value is expected, as in --seed=N"},
+      {"empty seed", {"--seed="}, {}, "", "--seed=: the seed is a whole number"},
+      {"negative seed", {"--seed=-1"}, {}, "", "--seed=-1: the seed"},
+      {"plus sign", {"--seed=+1"}, {}, "", "--seed=+1: the seed"},
+      {"seed too large", {"--seed=4294967296"}, {}, "", "--seed=4294967296: the seed"},
+      {"trailing letters", {"--seed=12a"}, {}, "", "--seed=12a: the seed"},
+      {"leading blank", {"--seed= 1"}, {}, "", "--seed= 1: the seed"},
+      {"bobber without height", {"--bobber=48"}, {}, "", "--bobber=48: the bobber's size is WIDTHxHEIGHT"},
+      {"bobber, height empty", {"--bobber=48x"}, {}, "", "--bobber=48x: the bobber's size"},
+      {"bobber, width empty", {"--bobber=x40"}, {}, "", "--bobber=x40: the bobber's size"},
+      {"bobber too narrow", {"--bobber=7x40"}, {}, "", "each from 8 to 256"},
+      {"bobber too tall", {"--bobber=48x257"}, {}, "", "--bobber=48x257"},
+      {"bobber, three sizes", {"--bobber=48x40x3"}, {}, "", "--bobber=48x40x3"},
+      {"negative delay", {"--bite-min=-5"}, {}, "", "--bite-min=-5: a whole number from 0 to 600000"},
+      {"delay too long", {"--bite-max=600001"}, {}, "", "--bite-max=600001"},
+      {"delays crossed",
+       {"--bite-min=9000", "--bite-max=5000"},
+       {},
+       "",
+       "--bite-max=5000 is below --bite-min=9000"},
+      {"unknown scene", {"--scene=noon"}, {}, "", "--scene=noon: one of dusk|night|day is expected"},
+      {"scene in capitals", {"--scene=Dusk"}, {}, "", "--scene=Dusk"},
+      {"scene without value",
+       {"--scene"},
+       {},
+       "",
+       "--scene: a value is expected, as in --scene=dusk|night|day"},
+      {"statistics without a file", {"--stats="}, {}, "", "--stats=: a value is expected"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const PondCommandLine line = ParsePondCommandLine(c.Arguments, kClockSeed);
+    if (c.Says.empty()) {
+      EXPECT_EQ(line.Error, "");
+      EXPECT_TRUE(line.Options == c.Want);
+      EXPECT_EQ(line.StatsPath, c.StatsPath);
+    } else {
+      EXPECT_NE(line.Error.find(c.Says), std::string::npos) << line.Error;
+      EXPECT_EQ(line.Error.find('\n'), std::string::npos) << "one line";
+    }
+  }
+}
+
+// A program with options of its own (the test harness) hands the pond's on.
+TEST(PondOptions, OneArgumentAtATime) {
+  PondCommandLine line;
+  EXPECT_EQ(ReadPondArgument("--casts=3", line), ArgumentRead::NotAPondOption);
+  EXPECT_EQ(ReadPondArgument("--no-pond", line), ArgumentRead::NotAPondOption);
+  EXPECT_EQ(ReadPondArgument("--seed=9", line), ArgumentRead::Taken);
+  EXPECT_EQ(line.Options.Seed, 9u);
+  EXPECT_EQ(ReadPondArgument("--bite-min=30000", line), ArgumentRead::Taken);
+  EXPECT_TRUE(SettlePondOptions(line));
+  EXPECT_EQ(line.Options.BiteDelayMaxMs, 30000);
+  EXPECT_EQ(line.Error, "");
+  EXPECT_EQ(ReadPondArgument("--bobber=1x1", line), ArgumentRead::Malformed);
+  EXPECT_NE(line.Error.find("--bobber=1x1"), std::string::npos);
+}
+
+TEST(PondOptions, TheUsageNamesEveryOption) {
+  const std::string usage = PondUsage();
+  for (const char* option : {"--seed=N", "--bobber=WxH", "--bite-min=MS", "--bite-max=MS",
+                             "--scene=dusk|night|day", "--stats=FILE"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(usage.find(option), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace pond
