@@ -56,6 +56,8 @@ RULE_TEXT = {
     "swing": "the same, but the threshold no narrower than the swing (highest less lowest) seen in those 3 s",
     "trailing": "5 % from the average of the last 3 s, the reference following the scene",
     "trailing+swing": "both: the average of the last 3 s, the threshold no narrower than their swing",
+    "recent 250 ms": "5 % from the average of the last 250 ms: only a sudden change hooks",
+    "15 %": "the program's rule with a threshold of 15 % instead of 5 % (a bite moves the checksum by about 30 %)",
 }
 
 
@@ -69,8 +71,23 @@ def option(args, name, default):
 def run_cell(program, row_args, size, casts, capture_us):
     args = [program, f"--seed={SEED}", f"--bobber={size[0]}x{size[1]}", f"--casts={casts}",
             f"--capture-us={capture_us}", "--replay"] + BASE + row_args
+    done = subprocess.run(args, capture_output=True, text=True)
+    if done.returncode != 0:
+        # A pond without this condition refuses its option: the cell is left out.
+        print(f"[matrix] not run: {done.stderr.strip()}", file=sys.stderr, flush=True)
+        return None
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def run_emulated(program, bob, size, casts, capture_us):
+    """A float bobbing by `bob` px, emulated in the replay: the capture moves against a still scene."""
+    args = [program, f"--seed={SEED}", f"--bobber={size[0]}x{size[1]}", f"--casts={casts}",
+            f"--capture-us={capture_us}", "--replay-only", f"--emulated-bob={bob}"] + BASE
     out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
     return json.loads(out.strip().splitlines()[-1])
+
+
+EMULATED_BOBS = [1, 2, 3]
 
 
 def pct(n, d):
@@ -129,8 +146,14 @@ def draw_png(path, grid, capture_us, casts):
                  "-annotate", f"+16+{y + 22}", esc(name if len(name) < 56 else name[:54] + "…")]
         for j, _ in enumerate(SIZES):
             rate = grid[i][j]
-            r, g, b = colour(rate)
             x = label_w + j * cell_w
+            if rate is None:
+                cmds += ["-stroke", "white", "-strokewidth", "2", "-fill", "#d8d8d8",
+                         "-draw", f"rectangle {x},{y} {x + cell_w},{y + cell_h}", "-stroke", "none",
+                         "-fill", "#707070", "-font", font, "-pointsize", "13",
+                         "-annotate", f"+{x + 14}+{y + 22}", "not run"]
+                continue
+            r, g, b = colour(rate)
             cmds += ["-stroke", "white", "-strokewidth", "2", "-fill", f"rgb({r},{g},{b})",
                      "-draw", f"rectangle {x},{y} {x + cell_w},{y + cell_h}", "-stroke", "none"]
             text = f"{round(rate * 100)} %"
@@ -167,7 +190,33 @@ def spot_section(add, spots):
     add("")
 
 
-def write_md(path, results, capture_us, casts, spots=None):
+def emulated_section(add, emulated):
+    add("## A bobbing float, emulated")
+    add("")
+    add("The watch's capture moved up and down by 1 to 3 px over 2 s against a still scene (as a "
+        "float that bobs under a capture that hugs it looks to the watch), in the replay: fish caught "
+        "per found bobber under the program's rule and under the other rules below, the widest "
+        "departure before the bite (median), and how it splits over the capture's thirds of rows "
+        "(top, middle, bottom; the float's red cap, dark waterline band and white belly), in % of "
+        "the reference, and the smallest departure a bite made.")
+    add("")
+    rules = [r["name"] for r in emulated[0]["cell"]["rules"]]
+    add("| bob | size | idle swing | top / middle / bottom | smallest bite | " + " | ".join(f"`{n}`" for n in rules) + " |")
+    add("|---|---|---:|---|---:|" + "---:|" * len(rules))
+    for e in emulated:
+        c = e["cell"]
+        moves = [m for m in c["replayMoves"] if m["idleAtMs"] >= 0]
+        idle = median([m["idle"] for m in moves]) * 100
+        rows = shares(moves, "rows")
+        bite = min([m["bite"] for m in moves] or [0]) * 100
+        cells = [f"{pct(r['caught'], r['found']):.0f} %" + (f" ({r['early']} early)" if r["early"] else "")
+                 for r in c["rules"]]
+        add(f"| {e['bob']} px | {e['size'][0]} × {e['size'][1]} | {idle:.1f} % | "
+            + " / ".join(f"{v:+.1f}" for v in rows) + f" % | {bite:.0f} % | " + " | ".join(cells) + " |")
+    add("")
+
+
+def write_md(path, results, capture_us, casts, spots=None, emulated=None):
     lines = []
     add = lines.append
     add("# Where it catches fish: the catch-rate matrix")
@@ -214,7 +263,7 @@ def write_md(path, results, capture_us, casts, spots=None):
         cells = []
         for j in range(len(SIZES)):
             r = results[i][j]
-            cells.append(f"{pct(r['caught'], r['casts']):.0f} %")
+            cells.append(f"{pct(r['caught'], r['casts']):.0f} %" if r else "not run")
         add(f"| {name} | " + " | ".join(cells) + " |")
     add("")
     add("## Every cell")
@@ -224,6 +273,8 @@ def write_md(path, results, capture_us, casts, spots=None):
     for i, (name, _) in enumerate(ROWS):
         for j, (w, h) in enumerate(SIZES):
             r = results[i][j]
+            if not r:
+                continue
             f = r["found"]
             idle = median([m["idle"] for m in r["moves"]]) * 100
             bite = median([m["bite"] for m in r["moves"] if m["bite"] > 0]) * 100
@@ -242,7 +293,7 @@ def write_md(path, results, capture_us, casts, spots=None):
     add("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for i, (name, _) in enumerate(ROWS):
         for j, (w, h) in enumerate(SIZES):
-            if (w, h) not in ((40, 32), (24, 20)):
+            if (w, h) not in ((40, 32), (24, 20)) or not results[i][j]:
                 continue
             moves = results[i][j].get("replayMoves", [])
             idle = median([m["idle"] for m in moves if m["idleAtMs"] >= 0]) * 100
@@ -250,6 +301,8 @@ def write_md(path, results, capture_us, casts, spots=None):
             ro = shares(moves, "rows")
             add(f"| {name} | {w} × {h} | {idle:.1f} % | " + " | ".join(f"{v:+.1f} %" for v in ch + ro) + " |")
     add("")
+    if emulated:
+        emulated_section(add, emulated)
     if spots:
         spot_section(add, spots)
     add("## Other bite rules, replayed")
@@ -258,13 +311,15 @@ def write_md(path, results, capture_us, casts, spots=None):
         "program): fish caught per cast, summed over the five sizes of each row. A rule hooks when its "
         "departure is seen; the hook reaches the pond 20 ms later, as the program's does.")
     add("")
-    rules = [r["name"] for r in results[0][0]["rules"]]
+    rules = [r["name"] for r in results[0][0]["rules"]] if results[0][0] else []
     for name in rules:
         add(f"- `{name}`: {RULE_TEXT.get(name, name)}")
     add("")
     add("| condition | " + " | ".join(f"`{n}`" for n in rules) + " |")
     add("|---|" + "---:|" * len(rules))
     for i, (name, _) in enumerate(ROWS):
+        if not all(results[i]):
+            continue
         cells = []
         for k in range(len(rules)):
             caught = sum(results[i][j]["rules"][k]["caught"] for j in range(len(SIZES)))
@@ -286,6 +341,7 @@ def main():
     capture_us = option(extra, "--capture-us", CAPTURE_US)
     casts = option(extra, "--casts", 30)
     jobs = option(extra, "--jobs", 2)
+    # --rows=0,9,10: those rows alone; the others are left out of the figures.
     only = [a.split("=", 1)[1] for a in extra if a.startswith("--rows=")]
     rows = range(len(ROWS)) if not only else [int(k) for k in only[0].split(",")]
     tasks = [(i, j) for i in rows for j in range(len(SIZES))]
@@ -294,20 +350,28 @@ def main():
     def one(task):
         i, j = task
         r = run_cell(program, ROWS[i][1], SIZES[j], casts, capture_us)
+        if r is None:
+            return task, r
         print(f"[matrix] {ROWS[i][0]}, {SIZES[j][0]} x {SIZES[j][1]}: {r['caught']} of {r['casts']} caught, "
               f"{r['found']} found, {r['early']} early, {r['missed']} missed", file=sys.stderr, flush=True)
         return task, r
 
+    emulated = []
+    if "--emulated-only" in extra:
+        saved = json.load(open(os.path.join(docs, "matrix.json")))
+        results = saved["cells"]
+        tasks = []
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         for (i, j), r in pool.map(one, tasks):
             results[i][j] = r
-    if only:
-        json.dump(results, sys.stdout)
-        return 0
+        emulate = [(b, size) for b in EMULATED_BOBS for size in SIZES]
+        for (b, size), c in zip(emulate, pool.map(lambda t: run_emulated(program, t[0], t[1], casts, capture_us),
+                                                  emulate)):
+            emulated.append({"bob": b, "size": size, "cell": c})
     os.makedirs(docs, exist_ok=True)
     with open(os.path.join(docs, "matrix.json"), "w") as out:
         json.dump({"captureMicros": capture_us, "casts": casts, "seed": SEED,
-                   "rows": [r[0] for r in ROWS], "sizes": SIZES, "cells": results}, out)
+                   "rows": [r[0] for r in ROWS], "sizes": SIZES, "cells": results, "emulated": emulated}, out)
     render(docs)
     return 0
 
@@ -320,9 +384,10 @@ def render(docs):
     spot_path = os.path.join(docs, "matrix_spot.json")
     if os.path.exists(spot_path):
         spots = json.load(open(spot_path))
-    grid = [[results[i][j]["caught"] / results[i][j]["casts"] for j in range(len(SIZES))] for i in range(len(ROWS))]
+    grid = [[results[i][j]["caught"] / results[i][j]["casts"] if results[i][j] else None for j in range(len(SIZES))]
+            for i in range(len(ROWS))]
     draw_png(os.path.join(docs, "matrix.png"), grid, capture_us, casts)
-    write_md(os.path.join(docs, "matrix.md"), results, capture_us, casts, spots)
+    write_md(os.path.join(docs, "matrix.md"), results, capture_us, casts, spots, saved.get("emulated"))
 
 
 if __name__ == "__main__":

@@ -182,6 +182,29 @@ class ProgramRule : public Rule {
   std::int32_t count_ = 1;
 };
 
+// The program's reference with another threshold, a fraction of it.
+class ThresholdRule : public Rule {
+ public:
+  explicit ThresholdRule(double fraction) : fraction_(fraction) {}
+  bool Hook(const Sample& s) override {
+    const auto sample = std::int32_t(s.S);
+    if (!reference_) {
+      reference_ = sample;
+      return false;
+    }
+    if (s.T < kAveragingMs) {
+      reference_ = MoyenneReference(count_, *reference_, sample);
+      ++count_;
+    }
+    return std::abs(double(sample) - *reference_) > *reference_ * fraction_;
+  }
+
+ private:
+  double fraction_;
+  std::optional<std::int32_t> reference_;
+  std::int32_t count_ = 1;
+};
+
 // The program's reference, and a threshold no narrower than the swing the
 // averaging saw: the larger of 5 % and the range (highest less lowest) of
 // the samples of the first 3 s.
@@ -218,13 +241,13 @@ class SwingRule : public Rule {
 // window's range.
 class TrailingRule : public Rule {
  public:
-  explicit TrailingRule(bool swing) : swing_(swing) {}
+  TrailingRule(bool swing, std::uint64_t windowMs) : swing_(swing), windowMs_(windowMs) {}
   bool Hook(const Sample& s) override {
-    while (!window_.empty() && window_.front().T + kAveragingMs <= s.T) {
+    while (!window_.empty() && window_.front().T + windowMs_ <= s.T) {
       sum_ -= window_.front().S;
       window_.pop_front();
-      while (!lows_.empty() && lows_.front().T + kAveragingMs <= s.T) lows_.pop_front();
-      while (!highs_.empty() && highs_.front().T + kAveragingMs <= s.T) highs_.pop_front();
+      while (!lows_.empty() && lows_.front().T + windowMs_ <= s.T) lows_.pop_front();
+      while (!highs_.empty() && highs_.front().T + windowMs_ <= s.T) highs_.pop_front();
     }
     bool hook = false;
     if (!window_.empty()) {
@@ -246,6 +269,7 @@ class TrailingRule : public Rule {
 
  private:
   bool swing_;
+  std::uint64_t windowMs_;
   std::deque<Sample> window_, lows_, highs_;
   double sum_ = 0;
 };
@@ -258,8 +282,10 @@ struct NamedRule {
 const NamedRule kRules[] = {
     {"program", [] { return std::make_unique<ProgramRule>(); }},
     {"swing", [] { return std::make_unique<SwingRule>(); }},
-    {"trailing", [] { return std::make_unique<TrailingRule>(false); }},
-    {"trailing+swing", [] { return std::make_unique<TrailingRule>(true); }},
+    {"trailing", [] { return std::make_unique<TrailingRule>(false, kAveragingMs); }},
+    {"trailing+swing", [] { return std::make_unique<TrailingRule>(true, kAveragingMs); }},
+    {"recent 250 ms", [] { return std::make_unique<TrailingRule>(false, 250); }},
+    {"15 %", [] { return std::make_unique<ThresholdRule>(0.15); }},
 };
 
 // The colour bytes and the thirds of the rows of a capture's interior, as the
@@ -289,8 +315,15 @@ Parts PartsOf(const TBitmap& b) {
 // The watch's capture of the zone, as the program's BitBlt makes it on the
 // simulated desktop (the same screen, the same charge of virtual time), with
 // the rows copied whole.
-void Capture(TBitmap& b, const TRect& z, Handle screenDc) {
+void Capture(TBitmap& b, TRect z, Handle screenDc, const CellOptions& options) {
   sim::Screen& screen = sim::World::Get().GetScreen();
+  if (options.EmulatedBobPx > 0) {
+    const double phase =
+        2 * 3.141592653589793 * double(sim::World::Get().Now()) / options.EmulatedBobPeriodMs;
+    const int dy = int(std::lround(options.EmulatedBobPx * std::sin(phase)));
+    z.Top += dy;
+    z.Bottom += dy;
+  }
   const int width = z.Right - z.Left, height = z.Bottom - z.Top;
   const bool inside = z.Left >= screen.OriginX && z.Top >= screen.OriginY &&
                       z.Right <= screen.OriginX + screen.Width && z.Bottom <= screen.OriginY + screen.Height;
@@ -394,7 +427,7 @@ Replay ReplayRules(const CellOptions& options) {
       double lastSample = 0;
       Movement move;
       for (;;) {
-        Capture(b, z, screen);
+        Capture(b, z, screen, options);
         const std::uint64_t now = w.Now();
         const Sample s{now - start, double(Form1->SommeDeControleInterieure(b))};
         bool undecided = false;

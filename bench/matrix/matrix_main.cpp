@@ -1,8 +1,11 @@
 // matrix_cell: runs one cell of the catch-rate matrix and prints it as one
-// JSON line. Pond options as the pond hosts take them, and
+// JSON line. Pond options as the pond hosts take them (the pond's own
+// reader: one it does not know is refused), and
 //   --casts=N         casts in the cell (30)
 //   --capture-us=N    virtual cost of one screen capture, in microseconds (3000)
 //   --replay          also replay the watch under the other bite rules
+//   --replay-only     the replay alone
+//   --emulated-bob=PX in the replay, the capture moves up and down by PX over 2 s
 // bench/matrix/matrix.py runs the cells and writes docs/matrix.md and docs/matrix.png.
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +14,12 @@
 #include <string_view>
 
 #include "bench/matrix/matrix_cell.h"
-#include "bench/matrix/pond_arguments.h"
+#include "pond/pond_options.h"
 
 int main(int argc, char** argv) {
   matrix::CellOptions options;
-  bool replay = false;
+  pond::PondCommandLine pondLine;
+  bool replay = false, only = false;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
     const auto number = [&](std::string_view prefix, int lowest) -> std::optional<int> {
@@ -33,16 +37,34 @@ int main(int argc, char** argv) {
       options.Casts = *casts;
     } else if (auto cost = number("--capture-us=", 1)) {
       options.CaptureMicros = *cost;
+    } else if (auto bob = number("--emulated-bob=", 0)) {
+      options.EmulatedBobPx = *bob;
     } else if (arg == "--replay") {
       replay = true;
-    } else if (!matrix::ApplyPondArgument(arg, options.Pond)) {
-      std::fprintf(stderr, "matrix_cell: unknown option %s\n", argv[k]);
-      return 2;
+    } else if (arg == "--replay-only") {
+      replay = only = true;
+    } else {
+      // The pond's options, read by the pond's own reader.
+      switch (pond::ReadPondArgument(arg, pondLine)) {
+        case pond::ArgumentRead::Taken:
+          break;
+        case pond::ArgumentRead::Malformed:
+          std::fprintf(stderr, "matrix_cell: %s\n", pondLine.Error.c_str());
+          return 2;
+        case pond::ArgumentRead::NotAPondOption:
+          std::fprintf(stderr, "matrix_cell: unknown option %s\n", argv[k]);
+          return 2;
+      }
     }
   }
-  const matrix::CellResult result = matrix::RunCell(options);
-  std::string line = "{" + matrix::ToJson(result);
-  if (replay) line += "," + matrix::ToJson(matrix::ReplayRules(options));
+  if (!pond::SettlePondOptions(pondLine)) {
+    std::fprintf(stderr, "matrix_cell: %s\n", pondLine.Error.c_str());
+    return 2;
+  }
+  options.Pond = pondLine.Options;
+  std::string line = "{";
+  if (!only) line += matrix::ToJson(matrix::RunCell(options)) + (replay ? "," : "");
+  if (replay) line += matrix::ToJson(matrix::ReplayRules(options));
   line += "}";
   std::printf("%s\n", line.c_str());
   return 0;

@@ -11,6 +11,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -65,6 +66,8 @@ def main():
         args = [f"--seed={matrix.SEED}", f"--bobber={size[0]}x{size[1]}"] + matrix.BASE + matrix.ROWS[row][1]
         with ThreadPoolExecutor(max_workers=2) as pool:
             native_run = pool.submit(run, tool, native, casts, args)
+            # Two displays picked at the same moment may be the same one.
+            time.sleep(20)
             wine_run = pool.submit(run, tool, exe, casts, args)
             results = {"native pond": native_run.result(), "pond.exe under Wine": wine_run.result()}
         j = matrix.SIZES.index(size)
