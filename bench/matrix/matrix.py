@@ -121,7 +121,7 @@ def esc(text):
     return text.replace("%", "%%")
 
 
-def draw_png(path, grid, capture_us, casts):
+def draw_png(path, grid, capture_us, casts, names=None):
     """The heat map, drawn with ImageMagick: a row a condition, a column a size."""
     label_w, cell_w, cell_h, top, bottom = 470, 104, 34, 96, 70
     width = label_w + cell_w * len(SIZES) + 20
@@ -138,6 +138,7 @@ def draw_png(path, grid, capture_us, casts):
         cmds += ["-fill", "#202020", "-font", font + "-Bold", "-pointsize", "15",
                  "-annotate", f"+{x + 18}+{top - 12}", f"{w} × {h}"]
     for i, (name, _) in enumerate(ROWS):
+        name = names[i] if names else name
         y = top + i * cell_h
         if i == 11:  # the pairs
             cmds += ["-stroke", "#202020", "-strokewidth", "2", "-draw",
@@ -235,9 +236,13 @@ def write_md(path, results, capture_us, casts, spots=None, emulated=None):
     add("")
     add(f"A screen capture costs {capture_us} µs of virtual time, so the watch makes "
         f"{1e6 / capture_us:.0f} passes a second and its 3-second average takes in about "
-        f"{3e6 / capture_us:.0f} samples. That cost is calibrated from the watch rate `./run bench` "
-        f"measures (mode `watch`, `watch_per_s`: a pass of the real program's watch, capture, drawing, "
-        f"checksum and label, on a 40 × 40 bobber; see docs/matrix.md's spot checks below).")
+        f"{3e6 / capture_us:,.0f} samples (some 190 frames of the game, each seen many times). The cost "
+        f"is the watch rate `./run bench` measures (mode `watch`: the program's own watch, capture, "
+        f"drawing, checksum and label, over a 40 × 40 bobber): `linux_bench watch` gave 4,579 passes "
+        f"a second for the native Linux build, the one the spot checks run, hence 218 µs; "
+        f"`win32_bench.exe watch` under Wine gave 2,099 (476 µs). Either way every frame is seen "
+        f"several times, so the figures hardly depend on it; the search's grid and walk cost only "
+        f"their own waits, as on an idle machine (2.8 to 3.9 % more there).")
     add("")
     add("Design: one condition at a time from today's pond, each at every size (the size decides "
         "whether the search's grid finds the bobber at all and how much of the capture the float fills, "
@@ -253,7 +258,7 @@ def write_md(path, results, capture_us, casts, spots=None, emulated=None):
         "the hook came after the cast ended): of the found ones, so they add up to 100 %. *Fish/cast* "
         "is what the heat map shows: found × caught. *Idle swing*: the widest departure of the "
         "watch's checksum from its reference before the bite, median over the cell's watches, in % "
-        "of the reference (the rule hooks above 5 %); *bite*: the same during the bite.")
+        "of the reference (the rule hooks above 5 %); *bite*: the departure at the pass that saw the bite and hooked.")
     add("")
     add("## Fish caught per cast")
     add("")
@@ -268,7 +273,7 @@ def write_md(path, results, capture_us, casts, spots=None, emulated=None):
     add("")
     add("## Every cell")
     add("")
-    add("| condition | size | found | caught | early | missed | fish/cast | idle swing | bite |")
+    add("| condition | size | found | caught | early | missed | fish/cast | idle swing | bite at the hook |")
     add("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for i, (name, _) in enumerate(ROWS):
         for j, (w, h) in enumerate(SIZES):
@@ -386,7 +391,16 @@ def render(docs):
         spots = json.load(open(spot_path))
     grid = [[results[i][j]["caught"] / results[i][j]["casts"] if results[i][j] else None for j in range(len(SIZES))]
             for i in range(len(ROWS))]
-    draw_png(os.path.join(docs, "matrix.png"), grid, capture_us, casts)
+    names = [name for name, _ in ROWS]
+    # A pond without the bob: its rows from the emulated bob, the program's rule replayed.
+    for e in saved.get("emulated") or []:
+        i = next((k for k, (_, a) in enumerate(ROWS) if a == [f"--bob={e['bob']}"]), None)
+        j = SIZES.index(tuple(e["size"]))
+        if i is not None and grid[i][j] is None:
+            program = e["cell"]["rules"][0]
+            grid[i][j] = program["caught"] / casts
+            names[i] = ROWS[i][0] + " (emulated)"
+    draw_png(os.path.join(docs, "matrix.png"), grid, capture_us, casts, names)
     write_md(os.path.join(docs, "matrix.md"), results, capture_us, casts, spots, saved.get("emulated"))
 
 
