@@ -19,6 +19,23 @@ constexpr int kWaterBands = 24;
 constexpr int kWavePeriod = 24;
 constexpr int kWaveAmplitude = 3;
 
+// Rough water: longer waves of more contrast, and a swell that lightens and
+// darkens whole rows, in a few levels so that rows stay plain copies.
+constexpr int kRoughPeriod = 64;
+constexpr int kRoughAmplitude = 10;
+constexpr int kSwellLevels = 9;
+constexpr int kSwellStep = 3;  // colour steps between two levels
+
+// Shape of the water for the options: the wave period, its amplitude and
+// the number of swell levels.
+struct WaterShape {
+  int Period, Amplitude, Levels;
+};
+WaterShape ShapeOf(Water waves) {
+  return waves == Water::Rough ? WaterShape{kRoughPeriod, kRoughAmplitude, kSwellLevels}
+                               : WaterShape{kWavePeriod, kWaveAmplitude, 1};
+}
+
 // Water colour at the top and at the bottom of the window, and how much of
 // its own colour the float keeps, for each scene.
 struct Palette {
@@ -56,6 +73,19 @@ void Put(std::uint32_t* pixels, int width, int height, int stride, int x, int y,
     pixels[std::size_t(y) * std::size_t(stride) + std::size_t(x)] = c;
 }
 
+// Lays `c` over the pixel at (x, y) with `alpha` out of 256.
+void Blend(std::uint32_t* pixels, int width, int height, int stride, int x, int y, std::uint32_t c,
+           int alpha) {
+  if (x < 0 || y < 0 || x >= width || y >= height || alpha <= 0) return;
+  std::uint32_t& p = pixels[std::size_t(y) * std::size_t(stride) + std::size_t(x)];
+  const auto a = std::uint32_t(std::min(alpha, 256));
+  const std::uint32_t rb = ((p & 0xFF00FFu) * (256 - a) + (c & 0xFF00FFu) * a) >> 8;
+  const std::uint32_t g = ((p & 0xFF00u) * (256 - a) + (c & 0xFF00u) * a) >> 8;
+  p = 0xFF000000u | (rb & 0xFF00FFu) | (g & 0xFF00u);
+}
+
+int Clamp255(int v) { return std::clamp(v, 0, 255); }
+
 // The float in its own frame (u across, v down, W x H); 0 where it is not.
 std::uint32_t FloatColor(int u, int v, int W, int H) {
   const double x = u + 0.5, y = v + 0.5;
@@ -83,6 +113,19 @@ std::optional<Scene> SceneNamed(std::string_view name) {
   if (name == "dusk") return Scene::Dusk;
   if (name == "night") return Scene::Night;
   if (name == "day") return Scene::Day;
+  return std::nullopt;
+}
+
+std::optional<Water> WaterNamed(std::string_view name) {
+  if (name == "calm") return Water::Calm;
+  if (name == "rough") return Water::Rough;
+  return std::nullopt;
+}
+
+std::optional<Rain> RainNamed(std::string_view name) {
+  if (name == "none") return Rain::None;
+  if (name == "light") return Rain::Light;
+  if (name == "heavy") return Rain::Heavy;
   return std::nullopt;
 }
 
@@ -239,6 +282,11 @@ void PondModel::ShowBobber(std::uint64_t now) {
   const int y = Draw(top, bottom - h);
   const int delay = Draw(options_.BiteDelayMinMs, options_.BiteDelayMaxMs);
   bobber_ = {x, y, x + w, y + h};
+  // Where in its bob the float starts: from its place and the seed, so that
+  // the casts' random stream is the same with or without a bob.
+  bobPhase_ =
+      double(Hash(options_.Seed ^ Hash(std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u))) /
+      4294967296.0;
   shownAt_ = now;
   biteAt_ = now + std::uint64_t(std::max(delay, 0));
   state_ = PondState::Waiting;
@@ -247,8 +295,27 @@ void PondModel::ShowBobber(std::uint64_t now) {
   ++version_;
 }
 
+int PondModel::BobAt(std::uint64_t t) const {
+  if (options_.BobAmplitudePx <= 0 || options_.BobPeriodMs <= 0 || !BobberShown()) return 0;
+  const double cycles = double(t >= shownAt_ ? t - shownAt_ : 0) / options_.BobPeriodMs + bobPhase_;
+  return int(std::lround(options_.BobAmplitudePx * std::sin(2 * std::numbers::pi * cycles)));
+}
+
+TRect PondModel::BobberRect() const {
+  const int bob = BobAt(now_);
+  return {bobber_.Left, bobber_.Top + bob, bobber_.Right, bobber_.Bottom + bob};
+}
+
+TRect PondModel::CursorArea() const {
+  if (!BobberShown()) return {};
+  const TRect b = BobberRect();
+  const int m = std::max(0, options_.CursorMarginPx);
+  return {b.Left - m, b.Top - m, b.Right + m, b.Bottom + m};
+}
+
 bool PondModel::OnBobber(int x, int y) const {
-  return BobberShown() && x >= bobber_.Left && x < bobber_.Right && y >= bobber_.Top && y < bobber_.Bottom;
+  const TRect area = CursorArea();
+  return BobberShown() && x >= area.Left && x < area.Right && y >= area.Top && y < area.Bottom;
 }
 
 CursorKind PondModel::CursorAt(int x, int y) const {
@@ -299,42 +366,84 @@ void PondModel::ButtonUp(MouseButton button, int x, int y, bool shift, std::uint
 void PondModel::BuildWater(int width, int height) {
   waterWidth_ = width;
   waterHeight_ = height;
-  int wave[kWavePeriod];
-  for (int i = 0; i < kWavePeriod; ++i)
-    wave[i] = int(std::lround(kWaveAmplitude * std::sin(2 * std::numbers::pi * i / kWavePeriod)));
-  waterBands_.assign(kWaterBands, {});
+  const WaterShape shape = ShapeOf(options_.Waves);
+  std::vector<int> wave(std::size_t(shape.Period));
+  for (int i = 0; i < shape.Period; ++i)
+    wave[std::size_t(i)] =
+        int(std::lround(shape.Amplitude * std::sin(2 * std::numbers::pi * i / shape.Period)));
+  waterBands_.assign(std::size_t(kWaterBands * shape.Levels), {});
   for (int band = 0; band < kWaterBands; ++band) {
     const double f = double(band) / (kWaterBands - 1);  // 0 at the top, 1 at the bottom
     const Palette& p = PaletteOf(options_.Light);
     const auto mix = [&](int i) { return int(p.top[i] + (p.bottom[i] - p.top[i]) * f); };
-    const int r = mix(0), g = mix(1), b = mix(2);
-    std::vector<std::uint32_t>& row = waterBands_[std::size_t(band)];
-    row.resize(std::size_t(width + kWavePeriod));
-    for (int x = 0; x < width + kWavePeriod; ++x) {
-      const int s = wave[x % kWavePeriod];
-      row[std::size_t(x)] = Argb(r + s / 2, g + s, b + s);
+    for (int level = 0; level < shape.Levels; ++level) {
+      const int swell = (level - shape.Levels / 2) * kSwellStep;
+      const int r = mix(0) + swell, g = mix(1) + swell, b = mix(2) + swell;
+      std::vector<std::uint32_t>& row = waterBands_[std::size_t(band * shape.Levels + level)];
+      row.resize(std::size_t(width + shape.Period));
+      for (int x = 0; x < width + shape.Period; ++x) {
+        const int w = wave[std::size_t(x % shape.Period)];
+        row[std::size_t(x)] = Argb(Clamp255(r + w / 2), Clamp255(g + w), Clamp255(b + w));
+      }
     }
   }
 }
 
-void PondModel::Render(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) {
-  if (width <= 0 || height <= 0) return;
-  if (width != waterWidth_ || height != waterHeight_) BuildWater(width, height);
-
-  // Water: each row is a shifted copy of its band's wave row; the shift moves
-  // slowly with time and sways a little from row to row.
+// Water: each row is a shifted copy of its band's wave row; the shift moves
+// slowly with time and sways a little from row to row. Rough water moves
+// faster and farther, and its swell picks the row's level.
+void PondModel::DrawWater(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const {
+  const WaterShape shape = ShapeOf(options_.Waves);
+  const bool rough = options_.Waves == Water::Rough;
   const double t = double(now);
   for (int y = 0; y < height; ++y) {
     const int band = std::min(kWaterBands - 1, y * kWaterBands / height);
-    const int sway = int(std::lround(3 * std::sin(y * 0.11 + t * 0.0013)));
-    const long long shift = (long long)(y)*5 + (long long)(now * 13 / 1000) + sway;
-    const int offset = int(((shift % kWavePeriod) + kWavePeriod) % kWavePeriod);
-    std::memcpy(pixels + std::size_t(y) * std::size_t(stride), waterBands_[std::size_t(band)].data() + offset,
+    long long shift = 0;
+    int level = 0;
+    if (rough) {
+      const int sway = int(std::lround(9 * std::sin(y * 0.031 + t * 0.0021)));
+      shift = (long long)(y)*2 + (long long)(now * 40 / 1000) + sway;
+      const double swell = std::sin(y * 0.045 - t * 0.0016);
+      level = int(std::lround((swell + 1) / 2 * (shape.Levels - 1)));
+    } else {
+      const int sway = int(std::lround(3 * std::sin(y * 0.11 + t * 0.0013)));
+      shift = (long long)(y)*5 + (long long)(now * 13 / 1000) + sway;
+    }
+    const int offset = int(((shift % shape.Period) + shape.Period) % shape.Period);
+    std::memcpy(pixels + std::size_t(y) * std::size_t(stride),
+                waterBands_[std::size_t(band * shape.Levels + level)].data() + offset,
                 std::size_t(width) * sizeof(std::uint32_t));
   }
-  if (!BobberShown()) return;
+}
 
+// Glints on rough water: small bright spots that drift across it, each
+// fading in and out over its short life and then showing again elsewhere.
+void PondModel::DrawGlints(std::uint32_t* pixels, int width, int height, int stride,
+                           std::uint64_t now) const {
+  if (options_.Waves != Water::Rough) return;
+  const int count = std::max(8, width * height / 12000);
+  const std::uint32_t light = Shade(Argb(255, 252, 236), PaletteOf(options_.Light).floatPercent);
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t h =
+        Hash(options_.Seed * 0x9E3779B9u ^ (std::uint32_t(i) * 0x85EBCA6Bu + 0x5BD1E995u));
+    const std::uint64_t life = 1200 + h % 1600;
+    const std::uint64_t shifted = now + (h >> 8) % life;
+    const std::uint32_t at = Hash(h ^ (std::uint32_t(shifted / life) * 0x27D4EB2Du));
+    const double p = double(shifted % life) / double(life);
+    const double speed = double(40 + at % 80) * ((at >> 7 & 1) ? 1 : -1);  // px per second
+    const int x = int(at >> 8 & 0xFFFF) % std::max(1, width) + int(speed * p * double(life) / 1000.0);
+    const int y = int(Hash(at) % std::uint32_t(std::max(1, height)));
+    const int glow = int(230 * std::sin(std::numbers::pi * p));
+    for (int dx = -1; dx <= 1; ++dx) Blend(pixels, width, height, stride, x + dx, y, light, glow);
+    Blend(pixels, width, height, stride, x, y - 1, light, glow / 2);
+    Blend(pixels, width, height, stride, x, y + 1, light, glow / 2);
+  }
+}
+
+void PondModel::DrawFloat(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const {
   const int W = bobber_.Right - bobber_.Left, H = bobber_.Bottom - bobber_.Top;
+  const int bob = BobAt(now);
+  const int top = bobber_.Top + bob, bottom = bobber_.Bottom + bob;
   const bool biting = state_ == PondState::Biting;
   // A bite pulls the float under by most of its height; what sinks below
   // its usual waterline is hidden.
@@ -343,15 +452,16 @@ void PondModel::Render(std::uint32_t* pixels, int width, int height, int stride,
   for (int v = 0; v < H - dip; ++v) {
     for (int u = 0; u < W; ++u) {
       const std::uint32_t c = FloatColor(u, v, W, H);
-      if (c) Put(pixels, width, height, stride, bobber_.Left + u, bobber_.Top + dip + v, Shade(c, shade));
+      if (c) Put(pixels, width, height, stride, bobber_.Left + u, top + dip + v, Shade(c, shade));
     }
   }
   if (!biting) return;
 
   // Splash: a ring of foam on the waterline, wider than the float, and
   // droplets thrown up around it.
+  const double t = double(now);
   const std::uint32_t foam = Shade(Argb(244, 248, 250), shade);
-  const double cx = bobber_.Left + W * 0.5, cy = bobber_.Bottom - H * 0.08;
+  const double cx = bobber_.Left + W * 0.5, cy = bottom - H * 0.08;
   const double grow = 2.0 * std::sin(t / 90.0);
   const double rx = W * 0.85 + grow, ry = H * 0.22 + grow * 0.3;
   const int x0 = int(cx - rx) - 1, x1 = int(cx + rx) + 1, y0 = int(cy - ry) - 1, y1 = int(cy + ry) + 1;
@@ -373,6 +483,62 @@ void PondModel::Render(std::uint32_t* pixels, int width, int height, int stride,
     for (int dy = 0; dy < 3; ++dy)
       for (int dx = 0; dx < 3; ++dx) Put(pixels, width, height, stride, px + dx, py + dy, foam);
   }
+}
+
+// Rain: thin, light streaks falling fast and slanting a little, over the
+// whole scene; each drop falls from the top to the bottom and then starts
+// again at another place.
+void PondModel::DrawRain(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const {
+  if (options_.Rainfall == Rain::None) return;
+  const bool heavy = options_.Rainfall == Rain::Heavy;
+  const int count = width * height / (heavy ? 1500 : 6000);
+  const int alpha = heavy ? 120 : 96;
+  const std::uint32_t streak = Argb(206, 216, 228);
+  constexpr double kSlant = 0.3;  // px to the left a row down
+  for (int j = 0; j < count; ++j) {
+    const std::uint32_t h =
+        Hash(options_.Seed * 0x2545F491u ^ (std::uint32_t(j) * 0x9E3779B1u + 0xA511E9B3u));
+    const int length = heavy ? 14 + int(h % 15) : 8 + int(h % 9);
+    const int speed = 900 + int(h >> 8 & 0x3FF) % 600;  // px per second
+    const std::uint64_t period = std::uint64_t(height + length) * 1000 / std::uint64_t(speed) + 1;
+    const std::uint64_t shifted = now + (h >> 16) % period;
+    const std::uint32_t at = Hash(h ^ (std::uint32_t(shifted / period) * 0x165667B1u));
+    const int top = int((shifted % period) * std::uint64_t(speed) / 1000) - length;
+    const int x0 = int(at % std::uint32_t(width + int(height * kSlant) + 1));
+    for (int k = 0; k < length; ++k) {
+      const int y = top + k;
+      Blend(pixels, width, height, stride, x0 - int(y * kSlant), y, streak, alpha);
+    }
+  }
+}
+
+// The light: the whole picture darkens by the drift's percent over half its
+// period and brightens again over the other half.
+void PondModel::DrawLight(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const {
+  if (options_.LightDriftPercent <= 0 || options_.LightDriftPeriodMs <= 0) return;
+  const double phase = double(now % std::uint64_t(options_.LightDriftPeriodMs)) / options_.LightDriftPeriodMs;
+  const double f =
+      1.0 - options_.LightDriftPercent / 100.0 * (1.0 - std::cos(2 * std::numbers::pi * phase)) / 2;
+  const auto k = std::uint32_t(std::clamp(std::lround(f * 256), 0L, 256L));
+  if (k == 256) return;
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = pixels + std::size_t(y) * std::size_t(stride);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = row[x];
+      row[x] = (c & 0xFF000000u) | (((c & 0xFF00FFu) * k + 0x800080u) >> 8 & 0xFF00FFu) |
+               (((c & 0xFF00u) * k + 0x8000u) >> 8 & 0xFF00u);
+    }
+  }
+}
+
+void PondModel::Render(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) {
+  if (width <= 0 || height <= 0) return;
+  if (width != waterWidth_ || height != waterHeight_) BuildWater(width, height);
+  DrawWater(pixels, width, height, stride, now);
+  DrawGlints(pixels, width, height, stride, now);
+  if (BobberShown()) DrawFloat(pixels, width, height, stride, now);
+  DrawRain(pixels, width, height, stride, now);
+  DrawLight(pixels, width, height, stride, now);
 }
 
 }  // namespace pond

@@ -32,6 +32,12 @@ enum class Scene {
   Day,    // light: pale, sunlit water
 };
 
+// How the water moves: a quiet shimmer, or waves of more contrast and a
+// larger scale with glints of light crossing them.
+enum class Water { Calm, Rough };
+// Streaks of rain drawn over the whole scene, the float included.
+enum class Rain { None, Light, Heavy };
+
 struct PondOptions {
   std::uint32_t Seed = 1;
   int BobberWidth = 48;
@@ -42,6 +48,16 @@ struct PondOptions {
   int BiteWindowMs = 5000;    // how long the fish stays on
   int CastTimeoutMs = 25000;  // a cast ends on its own after this
   Scene Light = Scene::Dusk;
+  // The scene's conditions. Their effects are drawn from hashes of the seed,
+  // the time and the place, never from the casts' random stream: the same
+  // casts come with or without them. The defaults are the still pond.
+  int BobAmplitudePx = 0;  // the float's idle rise and fall, up and down from its place
+  int BobPeriodMs = 2000;
+  Water Waves = Water::Calm;
+  Rain Rainfall = Rain::None;
+  int LightDriftPercent = 0;  // the scene darkens by this much and back again
+  int LightDriftPeriodMs = 20000;
+  int CursorMarginPx = 0;  // the bobber cursor shows this far beyond the float on each side
   friend bool operator==(const PondOptions&, const PondOptions&) = default;
 };
 
@@ -78,6 +94,9 @@ struct PondStats {
 
 // The scene called "dusk", "night" or "day", as the hosts' options name it.
 std::optional<Scene> SceneNamed(std::string_view name);
+// The water called "calm" or "rough"; the rain called "none", "light" or "heavy".
+std::optional<Water> WaterNamed(std::string_view name);
+std::optional<Rain> RainNamed(std::string_view name);
 
 // The bobber cursor: 0xAARRGGBB pixels with straight (not premultiplied)
 // per-pixel alpha and soft edges, and a mask (true: fully transparent).
@@ -115,11 +134,17 @@ class PondModel {
 
   PondState State() const { return state_; }
   bool BobberShown() const { return state_ == PondState::Waiting || state_ == PondState::Biting; }
-  // The bobber's (hit) rectangle, client coordinates, Right/Bottom exclusive.
-  TRect BobberRect() const { return bobber_; }
+  // The float's rectangle as it stands at the last Update (it bobs),
+  // client coordinates, Right/Bottom exclusive.
+  TRect BobberRect() const;
+  // Where the bobber cursor shows: the float's rectangle and the cursor
+  // margin around it. A right click anywhere in it reaches the float, as in
+  // a game, where the cursor changes exactly where a click takes the object.
+  TRect CursorArea() const;
   // Time of the next state change on its own (a bite, an end); 0 when idle.
   std::uint64_t NextEventTime() const;
-  // Changes whenever the picture changes other than by the water's shimmer.
+  // Changes whenever the picture changes other than by the scene's own
+  // motion (the water, the float's bob, the rain, the light).
   std::uint64_t Version() const { return version_; }
   const PondStats& Stats() const { return stats_; }
   const PondOptions& Options() const { return options_; }
@@ -131,7 +156,13 @@ class PondModel {
   void ShowBobber(std::uint64_t now);
   int Draw(int lo, int hi);  // seeded integer in [lo, hi]
   bool OnBobber(int x, int y) const;
+  int BobAt(std::uint64_t t) const;  // the float's offset down from its place
   void BuildWater(int width, int height);
+  void DrawWater(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  void DrawGlints(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  void DrawFloat(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  void DrawRain(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  void DrawLight(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
 
   PondOptions options_;
   std::mt19937 rng_;
@@ -140,15 +171,17 @@ class PondModel {
   std::uint64_t castStart_ = 0;
   std::uint64_t shownAt_ = 0;
   std::uint64_t biteAt_ = 0;
-  TRect bobber_{};
+  TRect bobber_{};       // where the float was shown, before its bob
+  double bobPhase_ = 0;  // where in its bob the float starts, 0 to 1
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   TRect zone_{};
   std::uint64_t version_ = 0;
   PondStats stats_;
 
-  // Water rows, one table per colour band, each a period longer than a row
-  // so that a shifted row is a plain copy.
+  // Water rows, one table per colour band (and, on rough water, per swell
+  // level), each a wave period longer than a row so that a shifted row is a
+  // plain copy.
   int waterWidth_ = 0;
   int waterHeight_ = 0;
   std::vector<std::vector<std::uint32_t>> waterBands_;

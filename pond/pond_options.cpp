@@ -18,6 +18,11 @@ struct NumberOption {
 constexpr NumberOption kNumbers[] = {
     {"bite-min", &PondOptions::BiteDelayMinMs, 0, 600000, "MS"},
     {"bite-max", &PondOptions::BiteDelayMaxMs, 0, 600000, "MS"},
+    {"bob", &PondOptions::BobAmplitudePx, 0, 20, "PX"},
+    {"bob-period", &PondOptions::BobPeriodMs, 100, 60000, "MS"},
+    {"light-drift", &PondOptions::LightDriftPercent, 0, 100, "PERCENT"},
+    {"light-drift-period", &PondOptions::LightDriftPeriodMs, 1000, 600000, "MS"},
+    {"cursor-margin", &PondOptions::CursorMarginPx, 0, 64, "PX"},
 };
 
 // Options whose value is one of a few words.
@@ -37,6 +42,9 @@ bool Apply(std::optional<T> value, T& field) {
 const WordOption kWords[] = {
     {"scene", "dusk|night|day",
      [](std::string_view w, PondOptions& o) { return Apply(SceneNamed(w), o.Light); }},
+    {"water", "calm|rough", [](std::string_view w, PondOptions& o) { return Apply(WaterNamed(w), o.Waves); }},
+    {"rain", "none|light|heavy",
+     [](std::string_view w, PondOptions& o) { return Apply(RainNamed(w), o.Rainfall); }},
 };
 
 constexpr int kBobberMin = 8;

@@ -328,3 +328,212 @@ TEST(PondModel, DefaultSceneRendersAsItAlwaysHas) {
 
 }  // namespace
 }  // namespace pond
+
+namespace pond {
+namespace {
+
+// The float shown, waiting for its bite.
+PondModel Shown(const PondOptions& o) {
+  PondModel m = MakeModel(o);
+  m.KeyDown(kCastKey, 0);
+  m.Update(1000);
+  return m;
+}
+
+PondOptions Heaviest(std::uint32_t seed = 7) {
+  PondOptions o = Options(seed);
+  o.BobAmplitudePx = 3;
+  o.Waves = Water::Rough;
+  o.Rainfall = Rain::Heavy;
+  o.LightDriftPercent = 40;
+  o.CursorMarginPx = 4;
+  return o;
+}
+
+TEST(PondConditions, TheDefaultsAreTheStillPond) {
+  const PondOptions o;
+  EXPECT_EQ(o.BobAmplitudePx, 0);
+  EXPECT_EQ(o.Waves, Water::Calm);
+  EXPECT_EQ(o.Rainfall, Rain::None);
+  EXPECT_EQ(o.LightDriftPercent, 0);
+  EXPECT_EQ(o.CursorMarginPx, 0);
+  EXPECT_EQ(WaterNamed("rough"), Water::Rough);
+  EXPECT_EQ(RainNamed("light"), Rain::Light);
+  EXPECT_FALSE(WaterNamed("Rough"));
+  EXPECT_FALSE(RainNamed(""));
+}
+
+// Same seed, same pictures; the casts (places, bite times) are the same with
+// or without the conditions, which never draw from the casts' stream.
+TEST(PondConditions, DeterministicForASeedAndTheCastsUnchanged) {
+  const auto casts = [](const PondOptions& o) {
+    PondModel m = MakeModel(o);
+    std::vector<std::uint64_t> trace;
+    for (std::uint64_t t = 0; t < 20 * 30000; t += 30000) {
+      m.KeyDown(kCastKey, t);
+      m.Update(t + 1000);
+      trace.insert(trace.end(), {std::uint64_t(m.Stats().bobbers.back().Left),
+                                 std::uint64_t(m.Stats().bobbers.back().Top), m.NextEventTime() - t});
+    }
+    return trace;
+  };
+  EXPECT_EQ(casts(Heaviest()), casts(Options()));
+  PondModel a = Shown(Heaviest(7)), b = Shown(Heaviest(7)), c = Shown(Heaviest(8));
+  for (std::uint64_t t : {1000u, 1016u, 5555u}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(Frame(a, t), Frame(b, t));
+    EXPECT_NE(Frame(a, t), Frame(c, t));
+  }
+}
+
+// The float rises and falls smoothly by the amplitude; its hit rectangle and
+// the cursor area go with it.
+TEST(PondConditions, TheBobMovesTheFloatItsHitRectangleAndItsCursor) {
+  PondOptions o = Options();
+  o.BobAmplitudePx = 2;
+  o.BobPeriodMs = 2000;
+  PondModel m = Shown(o);
+  const TRect rest = m.Stats().bobbers.back();
+  int low = 0, high = 0, previous = m.BobberRect().Top - rest.Top;
+  for (std::uint64_t t = 1000; t < 5000; t += 16) {
+    m.Update(t);
+    const TRect b = m.BobberRect();
+    const int bob = b.Top - rest.Top;
+    EXPECT_EQ(b.Bottom - rest.Bottom, bob);
+    EXPECT_EQ(b.Left, rest.Left);
+    EXPECT_LE(std::abs(bob - previous), 1) << "smooth, a pixel at most a frame";
+    previous = bob;
+    low = std::min(low, bob), high = std::max(high, bob);
+    EXPECT_EQ(m.CursorAt(b.Left, b.Top), CursorKind::Bobber) << t;
+    EXPECT_EQ(m.CursorAt(b.Left, b.Top - 1), CursorKind::Ordinary) << t;
+    EXPECT_EQ(m.CursorAt(b.Left, b.Bottom), CursorKind::Ordinary) << t;
+  }
+  EXPECT_EQ(low, -2);
+  EXPECT_EQ(high, 2);
+  // What is painted moves too: the float's rows at its place change.
+  TRect r = rest;
+  r.Right -= 1, r.Bottom -= 1;
+  const double a = double(Checksum(Frame(m, 1000), kClientW, r));
+  bool moved = false;
+  for (std::uint64_t t = 1100; t < 3000; t += 100) moved |= double(Checksum(Frame(m, t), kClientW, r)) != a;
+  EXPECT_TRUE(moved);
+}
+
+TEST(PondConditions, TheMarginWidensTheCursorAreaAndTheClicksThatReachTheFloat) {
+  PondOptions o = Options();
+  o.CursorMarginPx = 4;
+  PondModel m = Shown(o);
+  const TRect b = m.BobberRect();
+  EXPECT_EQ(m.CursorArea(), (TRect{b.Left - 4, b.Top - 4, b.Right + 4, b.Bottom + 4}));
+  const struct {
+    int X, Y;
+    CursorKind Want;
+  } kCases[] = {
+      {b.Left - 4, b.Top - 4, CursorKind::Bobber},  {b.Right + 3, b.Bottom + 3, CursorKind::Bobber},
+      {b.Left - 5, b.Top, CursorKind::Ordinary},    {b.Right + 4, b.Top, CursorKind::Ordinary},
+      {b.Left, b.Bottom + 4, CursorKind::Ordinary}, {b.Left + 3, b.Top - 5, CursorKind::Ordinary},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+    EXPECT_EQ(m.CursorAt(c.X, c.Y), c.Want);
+  }
+  m.Update(m.NextEventTime() + 100);
+  m.ButtonDown(MouseButton::Right, b.Right + 3, b.Top - 4, true, m.Now());
+  EXPECT_EQ(m.Stats().catches, 1);
+}
+
+// Streaks over everything, the float included, drawn anew every frame.
+TEST(PondConditions, RainFallsOverTheFloatAndMoves) {
+  int changedLight = 0;
+  for (const Rain rain : {Rain::Light, Rain::Heavy}) {
+    SCOPED_TRACE(int(rain));
+    PondOptions o = Options();
+    o.Rainfall = rain;
+    PondModel wet = Shown(o), dry = Shown(Options());
+    const TRect b = wet.BobberRect();
+    int onFloat = 0, changed = 0, moved = 0;
+    for (std::uint64_t t = 1000; t < 3000; t += 16) {
+      const auto w = Frame(wet, t), d = Frame(dry, t), next = Frame(wet, t + 16);
+      for (int y = b.Top; y < b.Bottom; ++y)
+        for (int x = b.Left; x < b.Right; ++x)
+          onFloat += w[std::size_t(y * kClientW + x)] != d[std::size_t(y * kClientW + x)];
+      if (t == 1000) {
+        for (std::size_t i = 0; i < w.size(); ++i)
+          changed += w[i] != d[i], moved += w[i] != next[i] && w[i] != d[i];
+      }
+    }
+    EXPECT_GT(onFloat, 0) << "no streak over the float";
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(moved, changed / 2) << "the streaks stand still";
+    if (rain == Rain::Light) changedLight = changed;
+    if (rain == Rain::Heavy) {
+      EXPECT_GT(changed, 3 * changedLight);
+    }
+  }
+}
+
+TEST(PondConditions, TheLightDriftsByItsPercent) {
+  for (const int percent : {10, 40}) {
+    SCOPED_TRACE(percent);
+    PondOptions o = Options();
+    o.LightDriftPercent = percent;
+    o.LightDriftPeriodMs = 20000;
+    PondModel drift = MakeModel(o), still = MakeModel(Options());
+    const TRect all{0, 0, kClientW, kClientH};
+    for (const std::uint64_t t : {0u, 5000u, 10000u, 20000u}) {
+      SCOPED_TRACE(t);
+      const double ratio =
+          double(Checksum(Frame(drift, t), kClientW, all)) / double(Checksum(Frame(still, t), kClientW, all));
+      const double want = 1 - percent / 100.0 * (1 - std::cos(2 * 3.141592653589793 * double(t) / 20000)) / 2;
+      EXPECT_NEAR(ratio, want, 0.01);
+    }
+  }
+}
+
+TEST(PondConditions, RoughWaterHasMoreContrastAndGlintsThatMove) {
+  PondOptions o = Options();
+  o.Waves = Water::Rough;
+  PondModel rough = MakeModel(o), calm = MakeModel(Options());
+  const auto spread = [](const std::vector<std::uint32_t>& px) {
+    std::uint32_t lo = 255 * 3, hi = 0;
+    for (std::size_t i = 0; i < px.size(); i += 7) {
+      const std::uint32_t p = px[i], sum = (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+      lo = std::min(lo, sum), hi = std::max(hi, sum);
+    }
+    return hi - lo;
+  };
+  const auto brightest = [](const std::vector<std::uint32_t>& px) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < px.size(); ++i)
+      if ((px[i] & 0xFF) + (px[i] >> 8 & 0xFF) + (px[i] >> 16 & 0xFF) > 400) at.push_back(i);
+    return at;
+  };
+  const auto r0 = Frame(rough, 1000), r1 = Frame(rough, 1500), c0 = Frame(calm, 1000);
+  EXPECT_GT(spread(r0), 2 * spread(c0));
+  EXPECT_TRUE(brightest(c0).empty());
+  EXPECT_GT(brightest(r0).size(), 20u) << "no glints";
+  EXPECT_NE(brightest(r0), brightest(r1)) << "the glints stand still";
+}
+
+// The bite stays the bite in every condition: the float dips and splashes,
+// far more than the conditions move the capture.
+TEST(PondConditions, TheBiteIsStillTheBite) {
+  PondModel m = Shown(Heaviest());
+  m.Update(m.NextEventTime() - 1);
+  ASSERT_EQ(m.State(), PondState::Waiting);
+  const TRect b = m.BobberRect();
+  const std::uint64_t bite = m.NextEventTime();
+  m.Update(bite);
+  ASSERT_EQ(m.State(), PondState::Biting);
+  EXPECT_EQ(m.BobberRect().Left, b.Left);
+  // The float sank: few of its colours are left in its rectangle.
+  const auto before = Frame(m, bite - 1), after = Frame(m, bite + 200);
+  int changed = 0;
+  for (int y = b.Top; y < b.Bottom; ++y)
+    for (int x = b.Left; x < b.Right; ++x)
+      changed += before[std::size_t(y * kClientW + x)] != after[std::size_t(y * kClientW + x)];
+  EXPECT_GT(changed, (b.Right - b.Left) * (b.Bottom - b.Top) / 3);
+}
+
+}  // namespace
+}  // namespace pond

@@ -66,6 +66,21 @@ TEST(PondOptions, OneTableOfGoodAndBadCommandLines) {
       {"night", {"--scene=night"}, With([](PondOptions& o) { o.Light = Scene::Night; }), "", ""},
       {"day", {"--scene=day"}, With([](PondOptions& o) { o.Light = Scene::Day; }), "", ""},
       {"statistics", {"--stats=Z:\\tmp\\pond é.json"}, Defaults(), "Z:\\tmp\\pond é.json", ""},
+      {"conditions",
+       {"--bob=2", "--bob-period=1500", "--water=rough", "--rain=heavy", "--light-drift=40",
+        "--light-drift-period=30000", "--cursor-margin=4"},
+       With([](PondOptions& o) {
+         o.BobAmplitudePx = 2, o.BobPeriodMs = 1500, o.Waves = Water::Rough, o.Rainfall = Rain::Heavy;
+         o.LightDriftPercent = 40, o.LightDriftPeriodMs = 30000, o.CursorMarginPx = 4;
+       }),
+       "",
+       ""},
+      {"the still pond named",
+       {"--bob=0", "--water=calm", "--rain=none", "--light-drift=0", "--cursor-margin=0"},
+       Defaults(),
+       "",
+       ""},
+      {"light rain", {"--rain=light"}, With([](PondOptions& o) { o.Rainfall = Rain::Light; }), "", ""},
       {"statistics, a value with =", {"--stats=a=b"}, Defaults(), "a=b", ""},
       // Bad.
       {"unknown", {"--bogus"}, {}, "", "unknown option \"--bogus\"; the options are --seed=N"},
@@ -100,6 +115,17 @@ TEST(PondOptions, OneTableOfGoodAndBadCommandLines) {
        {},
        "",
        "--scene: a value is expected, as in --scene=dusk|night|day"},
+      {"bob too high", {"--bob=21"}, {}, "", "--bob=21: a whole number from 0 to 20 is expected"},
+      {"bob period too short",
+       {"--bob-period=99"},
+       {},
+       "",
+       "--bob-period=99: a whole number from 100 to 60000"},
+      {"unknown water", {"--water=choppy"}, {}, "", "--water=choppy: one of calm|rough is expected"},
+      {"unknown rain", {"--rain=drizzle"}, {}, "", "--rain=drizzle: one of none|light|heavy is expected"},
+      {"drift over 100 %", {"--light-drift=101"}, {}, "", "--light-drift=101"},
+      {"drift in a moment", {"--light-drift-period=999"}, {}, "", "--light-drift-period=999"},
+      {"negative margin", {"--cursor-margin=-1"}, {}, "", "--cursor-margin=-1"},
       {"statistics without a file", {"--stats="}, {}, "", "--stats=: a value is expected"},
   };
   for (const Case& c : kCases) {
