@@ -1,0 +1,88 @@
+// One cell of the catch-rate matrix: the program's own cycle (TForm1, from the
+// cast to the hook) against the practice pond on the simulated desktop, in
+// virtual time, for a number of casts under one set of pond conditions.
+//
+// Besides the program's figures, a cell can replay its bite watch: the same
+// casts, the same search, then the captures a watch takes, fed to the
+// program's rule and to other rules side by side, none of which hooks. That
+// is how a rule that is not the program's gets figures; the program keeps its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pond/pond_model.h"
+
+namespace matrix {
+
+struct CellOptions {
+  pond::PondOptions Pond;
+  int Casts = 30;
+  // What one screen capture costs in virtual time: the watch makes
+  // 1,000,000 / CaptureMicros passes a second.
+  int CaptureMicros = 3000;
+  // Replay only: the capture moved up and down by this many px over this
+  // period, as a float bobbing under a still capture looks to the watch.
+  int EmulatedBobPx = 0;
+  int EmulatedBobPeriodMs = 2000;
+};
+
+// What became of one cast.
+enum class Outcome { NotFound, Caught, Early, Missed };
+
+// How the watch's checksum moved over one watched cast, as fractions of the
+// rule's reference (the average of the watch's first 3 s).
+struct Movement {
+  double IdlePeak = 0;  // widest departure before the bite (or over the whole watch without one)
+  double BitePeak = 0;  // widest departure during the bite
+  // At the idle peak: the share of the departure in each colour byte and in
+  // each third of the capture's rows (top, middle, bottom), signed.
+  double Channel[3] = {0, 0, 0};  // red, green, blue
+  double Rows[3] = {0, 0, 0};
+  std::int64_t IdlePeakAtMs = -1;  // into the watch
+};
+
+struct CastRecord {
+  Outcome Result = Outcome::NotFound;
+  bool Watched = false;
+  Movement Move;
+};
+
+struct CellResult {
+  int Casts = 0;
+  int Found = 0;
+  int Caught = 0;
+  int Early = 0;
+  int Missed = 0;
+  int ClicksOffBobber = 0;  // of the missed: the click came after the cast had ended, or beside the float
+  std::vector<CastRecord> Records;
+};
+
+// The program's own cycle, `Casts` times, on a fresh simulated desktop.
+CellResult RunCell(const CellOptions& options);
+
+// A bite rule as the replay runs it: fed every sample of a watch (its time
+// since the watch began, and the capture's checksum), says when it would hook.
+struct RuleFigures {
+  std::string Name;
+  int Found = 0;
+  int Caught = 0;
+  int Early = 0;
+  int Missed = 0;
+};
+
+struct Replay {
+  std::vector<RuleFigures> Rules;  // the first is the program's
+  std::vector<Movement> Moves;     // one a watched cast, against the program's reference
+};
+
+// The same casts and search as RunCell, then a replayed watch over which each
+// rule is judged; nothing is hooked.
+Replay ReplayRules(const CellOptions& options);
+
+// As JSON object members (no braces), for one line a cell.
+std::string ToJson(const CellResult& result);
+std::string ToJson(const Replay& replay);
+
+}  // namespace matrix

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# One cell of the catch-rate matrix on a real desktop: the native program
+# against a practice pond in a process of its own (the native pond, or
+# pond.exe under Wine), in a fresh Xvfb with openbox and a Wine prefix of its
+# own, until the pond has counted CASTS casts. Prints one JSON line: the
+# pond's statistics (without its lists) and the seconds it took.
+#   spot.sh TOOL POND CASTS [pond options...]
+# POND is build/linux/pond or a pond.exe (run under Wine).
+set -uo pipefail
+TOOL=$1
+POND=$2
+CASTS=$3
+shift 3
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/../../tests/x11/wine_wm_env.sh"
+
+TOOL_PID=""
+POND_PID=""
+WORK=$(mktemp -d /tmp/tolvank-spot.XXXXXX)
+spot_log() { echo "[spot] $*" >&2; }
+spot_cleanup() {
+  local rc=$?
+  wm_env_stop "$TOOL_PID"
+  wm_env_stop "$POND_PID"
+  rm -rf "$WORK"
+  wm_env_cleanup
+  return $rc
+}
+trap spot_cleanup EXIT
+
+wait_window() {
+  local id="" n
+  for n in $(seq $(($2 * 5))); do
+    id=$(wine_find_window "$1")
+    [[ -n "$id" ]] && break
+    sleep 0.2
+  done
+  echo "$id"
+}
+field() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$STATS" "$1" 2>/dev/null || echo 0
+}
+
+STATS="$WORK/pond.json"
+# Each cast takes some 13 s; a cast the search misses, less.
+LIMIT=$((CASTS * 20 + 120))
+if [[ "$POND" == *.exe ]]; then
+  wine_run $((LIMIT + 60)) "$POND" "$@" --stats="Z:${STATS//\//\\}" >/dev/null 2>&1 &
+else
+  timeout $((LIMIT + 60)) "$POND" "$@" --stats="$STATS" >/dev/null 2>&1 &
+fi
+POND_PID=$!
+[[ -n "$(wait_window "World of Warcraft" 60)" ]] || { spot_log "the pond's window did not show"; exit 1; }
+"$TOOL" >/dev/null 2>&1 &
+TOOL_PID=$!
+FORM1=$(wait_window Form1 30)
+[[ -n "$FORM1" ]] || { spot_log "the program's window did not show"; exit 1; }
+TRACE=$(wait_window Trace 10)
+# Beside the pond rather than over it.
+timeout 5 xdotool windowmove "$FORM1" 1040 30 || true
+[[ -n "$TRACE" ]] && { timeout 5 xdotool windowmove "$TRACE" 1040 550 || true; }
+sleep 1
+xdotool key ctrl+F1
+START=$(date +%s)
+while (($(date +%s) - START < LIMIT)); do
+  kill -0 "$TOOL_PID" 2>/dev/null || { spot_log "the program ended early"; break; }
+  (($(field casts) >= CASTS)) && break
+  sleep 2
+done
+xdotool key ctrl+F1
+# The cycle under way finishes; every cast the pond counted then has ended.
+cast_open() {
+  python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); sys.exit(0 if p["casts"] > p["catches"] + p["missedBites"] + p["castTimeouts"] + p["earlyHooks"] else 1)' "$STATS" 2>/dev/null
+}
+for _ in $(seq 40); do cast_open || break; sleep 1; done
+sleep 1
+python3 - "$STATS" "$START" <<'PY'
+import json, sys, time
+p = json.load(open(sys.argv[1], encoding="utf-8"))
+keep = ["casts", "bobbersShown", "bites", "catches", "earlyHooks", "missedBites", "castTimeouts", "biteToClickMs",
+        "clicksOffBobber", "clicksWithoutShift", "clicksReceived"]
+out = {k: p.get(k, 0) for k in keep}
+out["seconds"] = round(time.time() - float(sys.argv[2]))
+print(json.dumps(out))
+PY
