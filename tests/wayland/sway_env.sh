@@ -57,13 +57,8 @@ RUNNER_PID=""
 PREFIX=""
 AS_USER=()
 
-stop_pid() {
-  local pid=$1
-  [[ -n "$pid" ]] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null || true
-}
+# shellcheck source=../x11/stop_pid.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../x11/stop_pid.sh"
 
 cleanup() {
   local rc=$?

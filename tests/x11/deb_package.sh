@@ -10,24 +10,8 @@ CPACK=$1
 CONFIG=$2
 VERSION=$3
 
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-ok() { echo "ok: $*" >&2; }
-# expect TEXT COMMAND...: the command succeeds.
-expect() {
-  local text=$1
-  shift
-  if "$@"; then ok "$text"; else fail "$text"; fi
-}
-
-WORK=$(mktemp -d /tmp/tolvank-deb.XXXXXX)
-PIDS=()
-cleanup() {
-  local pid
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=package_checks.sh
+source "$(dirname "$0")/package_checks.sh" deb
 
 if ! timeout 300 "$CPACK" --config "$CONFIG" -B "$WORK/out" >"$WORK/cpack.log" 2>&1; then
   cat "$WORK/cpack.log" >&2
@@ -91,16 +75,6 @@ expect "the pond's man page links to it" test "$(readlink "$ROOT/usr/share/man/m
 VERSION_OUT=$(env -u DISPLAY timeout 10 "$ROOT/usr/bin/tolvank" --version 2>&1)
 expect "tolvank --version without a display prints \"tolvank $VERSION\" ($VERSION_OUT)" test "$VERSION_OUT" == "tolvank $VERSION"
 
-# wait_window TITLE SECONDS
-wait_window() {
-  local end=$((SECONDS + $2))
-  while ((SECONDS < end)); do
-    [[ -n $(timeout 5 xdotool search --name "^$1\$" 2>/dev/null) ]] && return 0
-    sleep 0.3
-  done
-  return 1
-}
-
 # start_entry DESKTOP-FILE: starts the entry's command, found on a PATH that
 # leads into the unpacked root.
 start_entry() {
@@ -119,15 +93,6 @@ expect "and the trace window" wait_window Trace 30
 sleep 1
 expect "tolvank still runs" kill -0 "${PIDS[1]}"
 
-for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-for pid in "${PIDS[@]}"; do
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-done
-PIDS=()
+stop_programs
 
-if ((FAILURES > 0)); then
-  echo "$FAILURES failure(s)" >&2
-  exit 1
-fi
-echo "all package checks passed" >&2
+finish package

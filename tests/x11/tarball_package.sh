@@ -14,24 +14,8 @@ BUILD_DIR=$3
 NAME=$4
 VERSION=$5
 
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-ok() { echo "ok: $*" >&2; }
-# expect TEXT COMMAND...: the command succeeds.
-expect() {
-  local text=$1
-  shift
-  if "$@"; then ok "$text"; else fail "$text"; fi
-}
-
-WORK=$(mktemp -d /tmp/tolvank-tarball.XXXXXX)
-PIDS=()
-cleanup() {
-  local pid
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=package_checks.sh
+source "$(dirname "$0")/package_checks.sh" tarball
 
 if ! timeout 300 "$CMAKE" -DBUILD_DIR="$BUILD_DIR" -DNAME="$NAME" -DSTAGE_DIR="$WORK/stage" -DOUT_DIR="$WORK/out" \
   -P "$TARBALL_CMAKE" >"$WORK/pack.log" 2>&1; then
@@ -221,16 +205,6 @@ for entry in tolvank tolvank-pond; do
     <(grep -v '^Exec=' "$PREFIX/share/applications/$entry.desktop")
 done
 
-# wait_window TITLE SECONDS
-wait_window() {
-  local end=$((SECONDS + $2))
-  while ((SECONDS < end)); do
-    [[ -n $(timeout 5 xdotool search --name "^$1\$" 2>/dev/null) ]] && return 0
-    sleep 0.3
-  done
-  return 1
-}
-
 # start_entry DESKTOP-FILE: starts the installed entry's command, on a PATH
 # that does not lead to the programs.
 start_entry() {
@@ -250,12 +224,7 @@ sleep 1
 expect "tolvank still runs" kill -0 "${PIDS[1]}"
 expect "it is the installed program" test "$(readlink "/proc/${PIDS[1]}/exe")" == "$PREFIX/bin/tolvank"
 expect "so is the pond" test "$(readlink "/proc/${PIDS[0]}/exe")" == "$PREFIX/bin/tolvank-pond"
-for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-for pid in "${PIDS[@]}"; do
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-done
-PIDS=()
+stop_programs
 
 # Uninstalled by the copy the install left, the unpacked folder gone.
 rm -rf "$WORK/unpacked"
@@ -269,8 +238,4 @@ if ((HAVE_ICON_TOOL)); then
 fi
 refused "a second --uninstall" 1 env HOME="$WORK/empty" bash "$(dirname "$TARBALL_CMAKE")/install.sh" --prefix "$PREFIX" --uninstall
 
-if ((FAILURES > 0)); then
-  echo "$FAILURES failure(s)" >&2
-  exit 1
-fi
-echo "all tarball checks passed" >&2
+finish tarball

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -373,6 +374,32 @@ class ActiveWindowRecord {
 
  private:
   TestClient& client_;
+};
+
+// Xvfb's one output, "screen", resized by xrandr; back at the size the server
+// started with when this goes, whatever way the test ends.
+class ScreenResize {
+ public:
+  explicit ScreenResize(Display* display)
+      : width_(DisplayWidth(display, DefaultScreen(display))),
+        height_(DisplayHeight(display, DefaultScreen(display))) {}
+  ~ScreenResize() { EXPECT_TRUE(Restore()) << "the screen's size is not back"; }
+  ScreenResize(const ScreenResize&) = delete;
+  ScreenResize& operator=(const ScreenResize&) = delete;
+
+  // xrandr ARGUMENTS: whether it did it.
+  static bool Resize(const std::string& arguments) {
+    return std::system(("xrandr " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  // Back at the size the server started with.
+  bool Restore() const {
+    return Resize("--fb " + std::to_string(width_) + "x" + std::to_string(height_) +
+                  " --output screen --auto");
+  }
+
+ private:
+  int width_;
+  int height_;
 };
 
 }  // namespace x11test

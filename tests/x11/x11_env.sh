@@ -23,13 +23,8 @@ WM_HOME=""
 
 x11_env_log() { echo "[x11_env] $*" >&2; }
 
-stop_pid() {
-  local pid=$1
-  [[ -n "$pid" ]] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null || true
-}
+# shellcheck source=stop_pid.sh
+source "$(dirname "${BASH_SOURCE[0]}")/stop_pid.sh"
 
 cleanup() {
   local rc=$?

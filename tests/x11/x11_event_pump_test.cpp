@@ -7,7 +7,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -29,6 +28,7 @@ namespace {
 
 using desktop::x11::EventListener;
 using desktop::x11::PumpEvents;
+using x11test::ScreenResize;
 using x11test::TestClient;
 using x11test::WaitUntil;
 
@@ -119,16 +119,7 @@ void NoPartSwallowsAnothersEvents(TestClient& client) {
   Display* display = desktop::x11::Connection();
   ASSERT_NE(display, nullptr) << "no X display";
   const int width = DisplayWidth(client.display(), DefaultScreen(client.display()));
-  const int height = DisplayHeight(client.display(), DefaultScreen(client.display()));
-  const auto resize = [](const std::string& arguments) {
-    return std::system(("xrandr " + arguments + " >/dev/null 2>&1").c_str()) == 0;
-  };
-  const std::string full =
-      "--fb " + std::to_string(width) + "x" + std::to_string(height) + " --output screen --auto";
-  struct Restore {
-    std::function<void()> f;
-    ~Restore() { f(); }
-  } restore{[&] { EXPECT_TRUE(resize(full)) << "the screen's size is not back"; }};
+  const ScreenResize screenSize(client.display());
 
   TestClient::WindowSpec spec;
   spec.X = 100;
@@ -158,7 +149,8 @@ void NoPartSwallowsAnothersEvents(TestClient& client) {
     const TPoint before = client.RootPosition(game);
     const int newWidth = round % 2 == 1 ? 1024 : width;
     XMoveWindow(client.display(), game, 100 + 40 * round, 120 + 30 * round);
-    ASSERT_TRUE(resize(round % 2 == 1 ? "--output screen --off --fb 1024x768" : full));
+    ASSERT_TRUE(round % 2 == 1 ? screenSize.Resize("--output screen --off --fb 1024x768")
+                               : screenSize.Restore());
     XTestFakeKeyEvent(client.display(), ctrl, True, CurrentTime);
     XTestFakeKeyEvent(client.display(), f1, True, CurrentTime);
     XTestFakeKeyEvent(client.display(), f1, False, CurrentTime);

@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,9 +22,22 @@ namespace {
 
 using desktop::x11::ScreenSource;
 using x11test::Pattern;
+using x11test::ScreenResize;
 using x11test::TestClient;
 
 constexpr const char* kGameTitle = "Patterned game";
+
+// The game's window: 64 x 48 at (300, 250), its background the pattern.
+TestClient::WindowSpec PatternedGame(const char* title) {
+  TestClient::WindowSpec spec;
+  spec.X = 300;
+  spec.Y = 250;
+  spec.Width = 64;
+  spec.Height = 48;
+  spec.Patterned = true;
+  spec.NetTitle = title;
+  return spec;
+}
 
 // A bitmap as the toolkit keeps one: its pixels and a device context naming them.
 struct Bitmap {
@@ -44,14 +55,7 @@ class X11Screen : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(client.display(), nullptr) << "no X display";
-    TestClient::WindowSpec spec;
-    spec.X = 300;
-    spec.Y = 250;
-    spec.Width = 64;
-    spec.Height = 48;
-    spec.Patterned = true;
-    spec.NetTitle = kGameTitle;
-    patterned = client.Create(spec);
+    patterned = client.Create(PatternedGame(kGameTitle));
     ASSERT_TRUE(client.Show(patterned));
     at = client.RootPosition(patterned);
     // The server paints the background on mapping: wait until it shows.
@@ -148,21 +152,14 @@ TEST_F(X11Screen, CapturesFollowTheScreenSize) {
   const int height = DisplayHeight(client.display(), DefaultScreen(client.display()));
   ASSERT_GE(width, 1200);
   ASSERT_GE(height, 900);
-  const auto resize = [](const std::string& arguments) {
-    return std::system(("xrandr " + arguments + " >/dev/null 2>&1").c_str()) == 0;
-  };
-  const std::string full =
-      "--fb " + std::to_string(width) + "x" + std::to_string(height) + " --output screen --auto";
-  struct Restore {
-    std::function<void()> f;
-    ~Restore() { f(); }
-  } restore{[&] { EXPECT_TRUE(resize(full)) << "the screen's size is not back"; }};
+  const ScreenResize screenSize(client.display());
 
   const Handle screen = desktop::GetDC(0);
   Bitmap across(20, 4);
   ASSERT_TRUE(desktop::BitBlt(across.dc.Get(), 0, 0, 20, 4, screen, 790, 10, desktop::kSrcCopy));
 
-  ASSERT_TRUE(resize("--output screen --off --fb 800x600")) << "xrandr (x11-xserver-utils) could not resize";
+  ASSERT_TRUE(screenSize.Resize("--output screen --off --fb 800x600"))
+      << "xrandr (x11-xserver-utils) could not resize";
   // Across the new right edge: what is left of the screen, black beyond.
   ASSERT_TRUE(desktop::BitBlt(across.dc.Get(), 0, 0, 20, 4, screen, 790, 10, desktop::kSrcCopy));
   const std::vector<std::uint32_t> shown = client.ReadScreen(790, 10, 10, 4);
@@ -173,7 +170,7 @@ TEST_F(X11Screen, CapturesFollowTheScreenSize) {
   }
 
   // Grown back: a window past the old edge is read whole.
-  ASSERT_TRUE(resize(full));
+  ASSERT_TRUE(screenSize.Restore());
   TestClient::WindowSpec spec;
   spec.X = 1000;
   spec.Y = 700;
@@ -456,14 +453,7 @@ TEST_F(X11Screen, AGameWindowOf32Bits) {
 TEST(X11GameWindow, ReadAndDrawnOnWhereverTheScreenIs) {
   TestClient client;
   ASSERT_NE(client.display(), nullptr) << "no X display";
-  TestClient::WindowSpec spec;
-  spec.X = 300;
-  spec.Y = 250;
-  spec.Width = 64;
-  spec.Height = 48;
-  spec.Patterned = true;
-  spec.NetTitle = "Patterned game under any server";
-  const Window game = client.Create(spec);
+  const Window game = client.Create(PatternedGame("Patterned game under any server"));
   XMapRaised(client.display(), game);
   XSync(client.display(), False);
   // The window's own pixels, read from it: the background repeats the pattern over any size.

@@ -30,61 +30,6 @@ namespace {
 using x11test::TestClient;
 using x11test::WaitUntil;
 
-const TComponentSpec kMainComponents[] = {
-    {.Name = "Label1", .Left = 10, .Top = 10, .Width = 34, .Height = 15, .Caption = "Label1"},
-    {.Name = "Big",
-     .Left = 10,
-     .Top = 30,
-     .Width = 226,
-     .Height = 27,
-     .Caption = "Ctrl + F1",
-     .Font = {"Arial", -24, clLime}},
-    {.Kind = TComponentKind::Memo,
-     .Name = "Memo",
-     .Left = 10,
-     .Top = 200,
-     .Width = 200,
-     .Height = 80,
-     .ScrollBars = true},
-    {.Kind = TComponentKind::Button,
-     .Name = "Button1",
-     .Left = 220,
-     .Top = 200,
-     .Width = 75,
-     .Height = 25,
-     .Caption = "clear"},
-    {.Kind = TComponentKind::Timer, .Name = "Timer1", .Interval = 50},
-};
-const TFormSpec kMainSpec{"ToolkitMain", 40, 60, 320, 300, kMainComponents};
-
-class MainForm : public TForm {
- public:
-  MainForm() : TForm(kMainSpec) {}
-  void Dispatch(TMessage& m) override { messages.push_back(m); }
-
-  TLabel* Label1 = nullptr;
-  TLabel* Big = nullptr;
-  TMemo* Memo = nullptr;
-  TButton* ClearButton = nullptr;
-  TTimer* Timer1 = nullptr;
-  std::vector<TMessage> messages;
-  int ticks = 0;
-  int clicks = 0;
-  int closes = 0;
-
- protected:
-  void BindComponents() override {
-    Label1 = Find<TLabel>("Label1");
-    Big = Find<TLabel>("Big");
-    Memo = Find<TMemo>("Memo");
-    ClearButton = Find<TButton>("Button1");
-    Timer1 = Find<TTimer>("Timer1");
-    Timer1->OnTimer = [this] { ++ticks; };
-    ClearButton->OnClick = [this] { ++clicks; };
-  }
-  void FormClose(TForm*, TCloseAction&) override { ++closes; }
-};
-
 // The lines of a shown form's memo as its FLTK browser holds them.
 std::vector<std::string> BrowserLines(const TForm& form) {
   std::vector<std::string> lines;
@@ -161,7 +106,7 @@ class X11Toolkit : public ::testing::Test {
 
   TestClient client;
   std::unique_ptr<TApplication> app;
-  MainForm* main = nullptr;
+  contract::TMainForm* main = nullptr;
 };
 
 // The rest of the labels' contract: tests/toolkit/toolkit_contract.h.
@@ -196,20 +141,21 @@ TEST_F(X11Toolkit, DrawingsAndRepaintsReachTheScreenAtOnce) {
     for (int x = 0; x < 32; ++x) b.SetPixel(x, y, static_cast<TColor>(0x102030 + x + 256 * y));
   }
   const TPoint origin = ClientOrigin(*main);
-  main->DrawBitmap(40, 88, b);
-  const std::vector<std::uint32_t> shown = Capture(origin.X + 40, origin.Y + 88, 32, 32);
+  // Below the memo and the button: the form's bare background.
+  main->DrawBitmap(40, 170, b);
+  const std::vector<std::uint32_t> shown = Capture(origin.X + 40, origin.Y + 170, 32, 32);
   for (int k = 0; k < 32 * 32; ++k) {
     ASSERT_EQ(shown[static_cast<std::size_t>(k)], b.Bits()[k] & 0xFFFFFFu) << k;
   }
   // Drawn again and again faster than the screen's pace: the last one shows.
   for (int round = 0; round < 50; ++round) {
     b.SetPixel(0, 0, static_cast<TColor>(round));
-    main->DrawBitmap(40, 88, b);
+    main->DrawBitmap(40, 170, b);
   }
-  EXPECT_EQ(Capture(origin.X + 40, origin.Y + 88, 1, 1)[0], 49u << 16);
+  EXPECT_EQ(Capture(origin.X + 40, origin.Y + 170, 1, 1)[0], 49u << 16);
   // The whole window's repaint wipes the drawing.
   main->Repaint();
-  EXPECT_EQ(Capture(origin.X + 40, origin.Y + 88, 1, 1)[0], 0xF0F0F0u);
+  EXPECT_EQ(Capture(origin.X + 40, origin.Y + 170, 1, 1)[0], 0xF0F0F0u);
   // A label repainted at once: its new text is on the screen.
   const TRect r = main->Label1->Bounds();
   const std::vector<std::uint32_t> before = Capture(origin.X + r.Left, origin.Y + r.Top, 30, 12);
