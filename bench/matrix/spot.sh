@@ -28,15 +28,6 @@ spot_cleanup() {
 }
 trap spot_cleanup EXIT
 
-wait_window() {
-  local id="" n
-  for n in $(seq $(($2 * 5))); do
-    id=$(wine_find_window "$1")
-    [[ -n "$id" ]] && break
-    sleep 0.2
-  done
-  echo "$id"
-}
 field() {
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$STATS" "$1" 2>/dev/null || echo 0
 }
@@ -50,12 +41,12 @@ else
   timeout $((LIMIT + 60)) "$POND" "$@" --stats="$STATS" >/dev/null 2>&1 &
 fi
 POND_PID=$!
-[[ -n "$(wait_window "World of Warcraft" 60)" ]] || { spot_log "the pond's window did not show"; exit 1; }
+[[ -n "$(wm_wait_window "World of Warcraft" 60)" ]] || { spot_log "the pond's window did not show"; exit 1; }
 "$TOOL" >/dev/null 2>&1 &
 TOOL_PID=$!
-FORM1=$(wait_window Form1 30)
+FORM1=$(wm_wait_window Form1 30)
 [[ -n "$FORM1" ]] || { spot_log "the program's window did not show"; exit 1; }
-TRACE=$(wait_window Trace 10)
+TRACE=$(wm_wait_window Trace 10)
 # Beside the pond rather than over it.
 timeout 5 xdotool windowmove "$FORM1" 1040 30 || true
 [[ -n "$TRACE" ]] && { timeout 5 xdotool windowmove "$TRACE" 1040 550 || true; }

@@ -29,35 +29,24 @@ demo_cleanup() {
 }
 trap demo_cleanup EXIT
 
-# wait_window TITLE SECONDS: the X id of a window so titled, once it is shown.
-wait_window() {
-  local id="" n
-  for n in $(seq $(($2 * 5))); do
-    id=$(wine_find_window "$1")
-    [[ -n "$id" ]] && break
-    sleep 0.2
-  done
-  echo "$id"
-}
-
 STATS="$WORK/pond.json"
 wine_run $((SECONDS_TO_FISH + 180)) "$POND" --seed="${DEMO_SEED:-3}" --bobber=48x40 --bite-min=9000 \
   --bite-max=11000 --stats="Z:${STATS//\//\\}" >/dev/null 2>&1 &
 POND_PID=$!
-if [[ -z "$(wait_window "World of Warcraft" 60)" ]]; then
+if [[ -z "$(wm_wait_window "World of Warcraft" 60)" ]]; then
   demo_log "the pond's window did not show"
   exit 1
 fi
 "$TOOL" >/dev/null 2>&1 &
 TOOL_PID=$!
-FORM1=$(wait_window Form1 30)
+FORM1=$(wm_wait_window Form1 30)
 if [[ -z "$FORM1" ]]; then
   demo_log "the program's window did not show"
   exit 1
 fi
 # On a display of our own, the program's windows beside the pond rather than over it.
 if [[ -n "$WM_ENV_PID" ]]; then
-  TRACE=$(wait_window Trace 10)
+  TRACE=$(wm_wait_window Trace 10)
   timeout 5 xdotool windowmove "$FORM1" 1040 30 || true
   [[ -n "$TRACE" ]] && timeout 5 xdotool windowmove "$TRACE" 1040 550 || true
 fi

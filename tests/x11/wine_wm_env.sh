@@ -2,7 +2,8 @@
 # the display and prefix of wine_env.sh, and the openbox window manager when
 # the display has none (a fresh Xvfb), ended with the rest.
 #
-#   source wine_wm_env.sh     then what wine_env.sh gives, and wm_env_stop PID
+#   source wine_wm_env.sh     then what wine_env.sh gives, wm_env_stop PID and
+#                             wm_wait_window TITLE SECONDS
 HERE_WM_ENV=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$HERE_WM_ENV/../e2e/wine_env.sh"
 
@@ -16,6 +17,17 @@ wm_env_stop() {
   kill "$pid" 2>/dev/null || return 0
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
   kill -9 "$pid" 2>/dev/null || true
+}
+
+# wm_wait_window TITLE SECONDS: the X id of a window so titled, once it is shown.
+wm_wait_window() {
+  local id="" n
+  for n in $(seq $(($2 * 5))); do
+    id=$(wine_find_window "$1")
+    [[ -n "$id" ]] && break
+    sleep 0.2
+  done
+  echo "$id"
 }
 
 wm_env_cleanup() {
