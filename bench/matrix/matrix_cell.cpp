@@ -161,20 +161,21 @@ class Rule {
   virtual bool Hook(const Sample& s) = 0;
 };
 
-// The program's rule, with the program's own functions.
-class ProgramRule : public Rule {
- public:
-  bool Hook(const Sample& s) override {
+// The program's reference: the first sample, then the program's own running
+// average over the watch's first seconds. Nothing until the first sample.
+class ProgramReference : public Rule {
+ protected:
+  std::optional<std::int32_t> Update(const Sample& s) {
     const auto sample = std::int32_t(s.S);
     if (!reference_) {
       reference_ = sample;
-      return false;
+      return std::nullopt;
     }
     if (s.T < kAveragingMs) {
       reference_ = MoyenneReference(count_, *reference_, sample);
       ++count_;
     }
-    return MouvementDetecte(sample, *reference_);
+    return reference_;
   }
 
  private:
@@ -182,27 +183,26 @@ class ProgramRule : public Rule {
   std::int32_t count_ = 1;
 };
 
+// The program's rule, with the program's own functions.
+class ProgramRule : public ProgramReference {
+ public:
+  bool Hook(const Sample& s) override {
+    const std::optional<std::int32_t> reference = Update(s);
+    return reference && MouvementDetecte(std::int32_t(s.S), *reference);
+  }
+};
+
 // The program's reference with another threshold, a fraction of it.
-class ThresholdRule : public Rule {
+class ThresholdRule : public ProgramReference {
  public:
   explicit ThresholdRule(double fraction) : fraction_(fraction) {}
   bool Hook(const Sample& s) override {
-    const auto sample = std::int32_t(s.S);
-    if (!reference_) {
-      reference_ = sample;
-      return false;
-    }
-    if (s.T < kAveragingMs) {
-      reference_ = MoyenneReference(count_, *reference_, sample);
-      ++count_;
-    }
-    return std::abs(double(sample) - *reference_) > *reference_ * fraction_;
+    const std::optional<std::int32_t> reference = Update(s);
+    return reference && std::abs(double(std::int32_t(s.S)) - *reference) > *reference * fraction_;
   }
 
  private:
   double fraction_;
-  std::optional<std::int32_t> reference_;
-  std::int32_t count_ = 1;
 };
 
 // The program's reference, and a threshold no narrower than the swing the
