@@ -169,6 +169,20 @@ def draw_png(path, grid, capture_us, casts, names=None):
     subprocess.run(["convert", "-size", f"{width}x{height}", "xc:white"] + cmds + [path], check=True)
 
 
+def spot_table(spots):
+    """The spot checks' lines of a Markdown table, each beside the simulation's figures."""
+    yield "| cell | pond | casts | found | caught | early | missed | simulation (found / caught / early / missed) |"
+    yield "|---|---|---:|---:|---:|---:|---:|---|"
+    for l in spots:
+        if "real" not in l:
+            yield f"| {l['cell']} | {l['where']} | — | not run: {l['pond'].get('error')} | | | | |"
+            continue
+        f, s = l["real"], l["simulated"]
+        yield (f"| {l['cell']} (`{l['args']}`) | {l['where']} | {f['casts']} | {f['found']:.0f} % | "
+               f"{f['caught']:.0f} % | {f['early']:.0f} % | {f['missed']:.0f} % | "
+               f"{s['found']:.0f} / {s['caught']:.0f} / {s['early']:.0f} / {s['missed']:.0f} % |")
+
+
 def spot_section(add, spots):
     """The spot checks on the real builds, beside the simulation's figures for the same cells."""
     add("## Spot checks on the real builds")
@@ -178,16 +192,8 @@ def spot_section(add, spots):
         "fresh Xvfb with openbox (and a Wine prefix of its own), with the same pond seed, and reads "
         "the pond's statistics. Real time, on the build machine shared with other work.")
     add("")
-    add("| cell | pond | casts | found | caught | early | missed | simulation (found / caught / early / missed) |")
-    add("|---|---|---:|---:|---:|---:|---:|---|")
-    for l in spots:
-        if "real" not in l:
-            add(f"| {l['cell']} | {l['where']} | — | not run: {l['pond'].get('error')} | | | | |")
-            continue
-        f, s = l["real"], l["simulated"]
-        add(f"| {l['cell']} (`{l['args']}`) | {l['where']} | {f['casts']} | {f['found']:.0f} % | "
-            f"{f['caught']:.0f} % | {f['early']:.0f} % | {f['missed']:.0f} % | "
-            f"{s['found']:.0f} / {s['caught']:.0f} / {s['early']:.0f} / {s['missed']:.0f} % |")
+    for line in spot_table(spots):
+        add(line)
     add("")
 
 

@@ -93,16 +93,9 @@ def main():
     with open(spot_path, "w") as out:
         json.dump(kept + rows, out)
     matrix.render(docs)
-    print("\n| cell | pond | casts | found | caught | early | missed | simulation: found / caught / early / missed |")
-    print("|---|---|---:|---:|---:|---:|---:|---|")
-    for l in rows:
-        if "real" not in l:
-            print(f"| {l['cell']} | {l['where']} | — | {l['pond'].get('error')} | | | | |")
-            continue
-        f, s = l["real"], l["simulated"]
-        print(f"| {l['cell']} (`{l['args']}`) | {l['where']} | {f['casts']} | {f['found']:.0f} % | "
-              f"{f['caught']:.0f} % | {f['early']:.0f} % | {f['missed']:.0f} % | "
-              f"{s['found']:.0f} / {s['caught']:.0f} / {s['early']:.0f} / {s['missed']:.0f} % |")
+    print()
+    for line in matrix.spot_table(rows):
+        print(line)
     return 0
 
 

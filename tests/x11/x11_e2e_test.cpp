@@ -364,6 +364,15 @@ class WaylandEndToEnd : public X11EndToEnd {
     EXPECT_TRUE(desktop::GetWindowRect(w, r));
     return r;
   }
+
+  // Ten casts, the player having given the game the focus.
+  void TenCastsWithTheGameInFront() {
+    std::unique_ptr<Pond> pond;
+    Window game = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
+    TenCasts(*pond, game);
+  }
 };
 
 // The middle of the game's window where the tool looks for the bobber.
@@ -410,21 +419,11 @@ TEST_F(WaylandEndToEnd, ToolWindowsClearOfTheSearch) {
   pond->End();
 }
 
-TEST_F(WaylandEndToEnd, TenCastsAtTheNativePond) {
-  std::unique_ptr<Pond> pond;
-  Window game = 0;
-  ASSERT_NO_FATAL_FAILURE(
-      StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
-  TenCasts(*pond, game);
-}
+TEST_F(WaylandEndToEnd, TenCastsAtTheNativePond) { TenCastsWithTheGameInFront(); }
 
 TEST_F(WaylandEndToEnd, TenCastsAtTheWindowsPondUnderWine) {
   if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
-  std::unique_ptr<Pond> pond;
-  Window game = 0;
-  ASSERT_NO_FATAL_FAILURE(
-      StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
-  TenCasts(*pond, game);
+  TenCastsWithTheGameInFront();
 }
 
 // A window of a Wayland program comes in front while the tool watches the
