@@ -39,14 +39,43 @@ inline constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
 // The band of the main window where the status line shows, whatever its length.
 inline constexpr TRect kStatusLine{20, 330, 306, 370};
 
+// Whether a modifier key is down on the server's keyboard.
+inline bool ModifierHeld(Display* display) {
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  XModifierKeymap* map = XGetModifierMapping(display);
+  if (map == nullptr) return false;
+  bool held = false;
+  for (int k = 0; k < 8 * map->max_keypermod; ++k) {
+    const KeyCode code = map->modifiermap[k];
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held = true;
+  }
+  XFreeModifiermap(map);
+  return held;
+}
+
+// Ctrl+F1 as the player presses it: with no other modifier down. The program
+// holds Shift for its shift-click, which would make the press Ctrl+Shift+F1 and
+// not the hotkey; the server is grabbed from the look at the keys to the press,
+// so the program's own keys come before or after it, never in between.
 inline void PressCtrlF1(TestClient& client) {
-  const KeyCode ctrl = XKeysymToKeycode(client.display(), XK_Control_L);
-  const KeyCode f1 = XKeysymToKeycode(client.display(), XK_F1);
-  XTestFakeKeyEvent(client.display(), ctrl, True, CurrentTime);
-  XTestFakeKeyEvent(client.display(), f1, True, CurrentTime);
-  XTestFakeKeyEvent(client.display(), f1, False, CurrentTime);
-  XTestFakeKeyEvent(client.display(), ctrl, False, CurrentTime);
-  XSync(client.display(), False);
+  Display* display = client.display();
+  const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+  const KeyCode f1 = XKeysymToKeycode(display, XK_F1);
+  // A click holds Shift for some 120 ms: two seconds are plenty.
+  for (int tries = 0;; ++tries) {
+    XGrabServer(display);
+    if (!ModifierHeld(display) || tries == 200) break;
+    XUngrabServer(display);
+    XSync(display, False);
+    desktop::Sleep(10);
+  }
+  XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
+  XTestFakeKeyEvent(display, f1, True, CurrentTime);
+  XTestFakeKeyEvent(display, f1, False, CurrentTime);
+  XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+  XUngrabServer(display);
+  XSync(display, False);
 }
 
 // Whether a key event is one of the test's own Ctrl+F1 presses: the program never sends these keys.
