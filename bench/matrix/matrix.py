@@ -58,6 +58,8 @@ RULE_TEXT = {
     "trailing+swing": "both: the average of the last 3 s, the threshold no narrower than their swing",
     "recent 250 ms": "5 % from the average of the last 250 ms: only a sudden change hooks",
     "15 %": "the program's rule with a threshold of 15 % instead of 5 % (a bite moves the checksum by about 30 %)",
+    "250 ms, 10 %": "10 % from the average of the last 250 ms: a reference that follows the scene and a wider threshold",
+    "250 ms, 15 %": "the same with 15 %",
 }
 
 
@@ -190,7 +192,9 @@ def spot_section(add, spots):
     add("`./run matrix spot` (`bench/matrix/spot.py`) runs a few cells with the native program "
         "(`build/linux/tolvank`) against the native pond and against `pond.exe` under Wine, each in a "
         "fresh Xvfb with openbox (and a Wine prefix of its own), with the same pond seed, and reads "
-        "the pond's statistics. Real time, on the build machine shared with other work.")
+        "the pond's statistics. Real time, on the build machine shared with other work. A cell on "
+        "the rule's edge (the 2 px bob) needs many casts: where the float is in its rise and fall "
+        "when the watch starts decides each cast.")
     add("")
     for line in spot_table(spots):
         add(line)

@@ -236,12 +236,13 @@ class SwingRule : public Rule {
   int count_ = 0;
 };
 
-// A reference that follows: the average of the last 3 s rather than of the
-// first 3 s; with `swing`, the threshold is also no narrower than that
-// window's range.
+// A reference that follows: the average of the last 3 s (or of a shorter
+// window) rather than of the first 3 s; with `swing`, the threshold is also no
+// narrower than that window's range.
 class TrailingRule : public Rule {
  public:
-  TrailingRule(bool swing, std::uint64_t windowMs) : swing_(swing), windowMs_(windowMs) {}
+  TrailingRule(bool swing, std::uint64_t windowMs, double fraction = 0.05)
+      : swing_(swing), windowMs_(windowMs), fraction_(fraction) {}
   bool Hook(const Sample& s) override {
     while (!window_.empty() && window_.front().T + windowMs_ <= s.T) {
       sum_ -= window_.front().S;
@@ -252,7 +253,7 @@ class TrailingRule : public Rule {
     bool hook = false;
     if (!window_.empty()) {
       const double reference = sum_ / double(window_.size());
-      double threshold = reference * 0.05;
+      double threshold = reference * fraction_;
       if (swing_ && !highs_.empty()) threshold = std::max(threshold, highs_.front().S - lows_.front().S);
       // Before a full window, as the program: only departures from what it has seen.
       hook = std::abs(s.S - reference) > threshold;
@@ -270,6 +271,7 @@ class TrailingRule : public Rule {
  private:
   bool swing_;
   std::uint64_t windowMs_;
+  double fraction_;
   std::deque<Sample> window_, lows_, highs_;
   double sum_ = 0;
 };
@@ -286,6 +288,8 @@ const NamedRule kRules[] = {
     {"trailing+swing", [] { return std::make_unique<TrailingRule>(true, kAveragingMs); }},
     {"recent 250 ms", [] { return std::make_unique<TrailingRule>(false, 250); }},
     {"15 %", [] { return std::make_unique<ThresholdRule>(0.15); }},
+    {"250 ms, 10 %", [] { return std::make_unique<TrailingRule>(false, 250, 0.10); }},
+    {"250 ms, 15 %", [] { return std::make_unique<TrailingRule>(false, 250, 0.15); }},
 };
 
 // The colour bytes and the thirds of the rows of a capture's interior, as the
