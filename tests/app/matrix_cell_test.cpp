@@ -68,7 +68,7 @@ TEST(MatrixCell, ABobOfTwoPixelsTripsTheProgramsRule) {
   EXPECT_EQ(program.Early, 3);
   // Only a sudden change hooks: the bob's step of a pixel stays under 5 %.
   EXPECT_EQ(Rule(replay, "recent 250 ms").Caught, 3);
-  // and a bite still moves it past 10 % of that reference.
+  // A bite still moves the checksum past 10 % of that recent average.
   EXPECT_EQ(Rule(replay, "250 ms, 10 %").Caught, 3);
   for (const matrix::Movement& m : replay.Moves) {
     EXPECT_GT(m.IdlePeak, 0.05);
