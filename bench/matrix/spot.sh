@@ -14,25 +14,14 @@ shift 3
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../tests/x11/wine_wm_env.sh"
 
-TOOL_PID=""
-POND_PID=""
-WORK=$(mktemp -d /tmp/tolvank-spot.XXXXXX)
+wm_env_work spot
 spot_log() { echo "[spot] $*" >&2; }
-spot_cleanup() {
-  local rc=$?
-  wm_env_stop "$TOOL_PID"
-  wm_env_stop "$POND_PID"
-  rm -rf "$WORK"
-  wm_env_cleanup
-  return $rc
-}
-trap spot_cleanup EXIT
 
 field() {
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$STATS" "$1" 2>/dev/null || echo 0
 }
 
-STATS="$WORK/pond.json"
+STATS="$WM_ENV_WORK/pond.json"
 # Each cast takes some 13 s; a cast the search misses, less.
 LIMIT=$((CASTS * 20 + 120))
 if [[ "$POND" == *.exe ]]; then
@@ -40,16 +29,10 @@ if [[ "$POND" == *.exe ]]; then
 else
   timeout $((LIMIT + 60)) "$POND" "$@" --stats="$STATS" >/dev/null 2>&1 &
 fi
-POND_PID=$!
+wm_env_track $!
 [[ -n "$(wm_wait_window "World of Warcraft" 60)" ]] || { spot_log "the pond's window did not show"; exit 1; }
-"$TOOL" >/dev/null 2>&1 &
-TOOL_PID=$!
-FORM1=$(wm_wait_window Form1 30)
-[[ -n "$FORM1" ]] || { spot_log "the program's window did not show"; exit 1; }
-TRACE=$(wm_wait_window Trace 10)
-# Beside the pond rather than over it.
-timeout 5 xdotool windowmove "$FORM1" 1040 30 || true
-[[ -n "$TRACE" ]] && { timeout 5 xdotool windowmove "$TRACE" 1040 550 || true; }
+wm_env_start_program "$TOOL" || exit 1
+TOOL_PID=$WM_ENV_PROGRAM_PID
 sleep 1
 xdotool key ctrl+F1
 START=$(date +%s)
@@ -59,11 +42,7 @@ while (($(date +%s) - START < LIMIT)); do
   sleep 2
 done
 xdotool key ctrl+F1
-# The cycle under way finishes; every cast the pond counted then has ended.
-cast_open() {
-  python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); sys.exit(0 if p["casts"] > p["catches"] + p["missedBites"] + p["castTimeouts"] + p["earlyHooks"] else 1)' "$STATS" 2>/dev/null
-}
-for _ in $(seq 40); do cast_open || break; sleep 1; done
+wm_env_casts_ended "$STATS" 40
 sleep 1
 python3 - "$STATS" "$START" <<'PY'
 import json, sys, time

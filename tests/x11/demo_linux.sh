@@ -13,43 +13,20 @@ SECONDS_TO_FISH=${DEMO_SECONDS:-60}
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/wine_wm_env.sh"
 
-TOOL_PID=""
-POND_PID=""
-WORK=$(mktemp -d /tmp/tolvank-demo.XXXXXX)
-
+wm_env_work demo
+WORK=$WM_ENV_WORK
 demo_log() { echo "[demo] $*" >&2; }
-
-demo_cleanup() {
-  local rc=$?
-  wm_env_stop "$TOOL_PID"
-  wm_env_stop "$POND_PID"
-  rm -rf "$WORK"
-  wm_env_cleanup
-  return $rc
-}
-trap demo_cleanup EXIT
 
 STATS="$WORK/pond.json"
 wine_run $((SECONDS_TO_FISH + 180)) "$POND" --seed="${DEMO_SEED:-3}" --bobber=48x40 --bite-min=9000 \
   --bite-max=11000 --stats="Z:${STATS//\//\\}" >/dev/null 2>&1 &
-POND_PID=$!
+wm_env_track $!
 if [[ -z "$(wm_wait_window "World of Warcraft" 60)" ]]; then
   demo_log "the pond's window did not show"
   exit 1
 fi
-"$TOOL" >/dev/null 2>&1 &
-TOOL_PID=$!
-FORM1=$(wm_wait_window Form1 30)
-if [[ -z "$FORM1" ]]; then
-  demo_log "the program's window did not show"
-  exit 1
-fi
-# On a display of our own, the program's windows beside the pond rather than over it.
-if [[ -n "$WM_ENV_PID" ]]; then
-  TRACE=$(wm_wait_window Trace 10)
-  timeout 5 xdotool windowmove "$FORM1" 1040 30 || true
-  [[ -n "$TRACE" ]] && timeout 5 xdotool windowmove "$TRACE" 1040 550 || true
-fi
+wm_env_start_program "$TOOL" || exit 1
+TOOL_PID=$WM_ENV_PROGRAM_PID
 sleep 1
 xdotool key ctrl+F1
 START=$(date +%s.%N)
@@ -63,15 +40,11 @@ while (($(date +%s) < END)); do
   if ((n % 5 == 0)); then wine_screenshot "$WORK/shots/$(printf %04d $n).png" || true; fi
 done
 xdotool key ctrl+F1
-# The cycle under way finishes before the program is off: wait for the pond
-# to have ended every cast (a bite is at most a dozen seconds away).
-cast_open() {
-  python3 -c 'import json,sys; p=json.load(open(sys.argv[1])); sys.exit(0 if p["casts"] > p["catches"] + p["missedBites"] + p["castTimeouts"] + p["earlyHooks"] else 1)' "$STATS" 2>/dev/null
-}
-for _ in $(seq 30); do cast_open || break; sleep 1; done
+# The cycle under way finishes before the program is off (a bite is at most a
+# dozen seconds away).
+wm_env_casts_ended "$STATS" 30
 STOP=$(date +%s.%N)
 wm_env_stop "$TOOL_PID"
-TOOL_PID=""
 sleep 1
 
 picked=$(ls "$WORK"/shots/*.png 2>/dev/null | sort | tail -n 4 | head -n 1)

@@ -2,18 +2,30 @@
 # the display and prefix of wine_env.sh, and the openbox window manager when
 # the display has none (a fresh Xvfb), ended with the rest.
 #
-#   source wine_wm_env.sh     then what wine_env.sh gives, wm_env_stop PID and
-#                             wm_wait_window TITLE SECONDS
+#   source wine_wm_env.sh     then what wine_env.sh gives, and wm_env_track PID,
+#                             wm_env_stop PID, wm_wait_window TITLE SECONDS,
+#                             wm_env_work NAME, wm_env_start_program TOOL,
+#                             wm_env_casts_ended STATS SECONDS
 HERE_WM_ENV=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$HERE_WM_ENV/../e2e/wine_env.sh"
 
 WM_ENV_PID=""
 WM_ENV_HOME=""
+WM_ENV_TRACKED=()
+WM_ENV_WORK=""
+
+# wm_env_work NAME: a folder of the run's own in WM_ENV_WORK, removed with the rest.
+wm_env_work() { WM_ENV_WORK=$(mktemp -d "/tmp/tolvank-$1.XXXXXX"); }
+
+# wm_env_track PID: a process of the run, ended with the rest (the last tracked first).
+wm_env_track() { WM_ENV_TRACKED=("$1" "${WM_ENV_TRACKED[@]}"); }
 
 # wm_env_stop PID: ends that process, by force after five seconds.
 wm_env_stop() {
-  local pid=$1
+  local pid=$1 kept=() p
   [[ -n "$pid" ]] || return 0
+  for p in "${WM_ENV_TRACKED[@]}"; do [[ "$p" == "$pid" ]] || kept+=("$p"); done
+  WM_ENV_TRACKED=("${kept[@]}")
   kill "$pid" 2>/dev/null || return 0
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
   kill -9 "$pid" 2>/dev/null || true
@@ -30,8 +42,41 @@ wm_wait_window() {
   echo "$id"
 }
 
+# wm_env_start_program TOOL: the native program, tracked; once its main window
+# shows, its windows go beside a 1024-wide game when the display is our own.
+# Sets WM_ENV_PROGRAM_PID; fails with a line on stderr when no window shows.
+wm_env_start_program() {
+  local form1 trace
+  "$1" >/dev/null 2>&1 &
+  WM_ENV_PROGRAM_PID=$!
+  wm_env_track "$WM_ENV_PROGRAM_PID"
+  form1=$(wm_wait_window Form1 30)
+  if [[ -z "$form1" ]]; then
+    echo "[wm_env] the program's window did not show" >&2
+    return 1
+  fi
+  if [[ -n "$WM_ENV_PID" ]]; then
+    trace=$(wm_wait_window Trace 10)
+    timeout 5 xdotool windowmove "$form1" 1040 30 || true
+    if [[ -n "$trace" ]]; then timeout 5 xdotool windowmove "$trace" 1040 550 || true; fi
+  fi
+}
+
+# wm_env_casts_ended STATS SECONDS: waits, at most that long, until every cast
+# the pond's statistics count has ended (the cycle under way finishes after a
+# switch off).
+wm_env_casts_ended() {
+  local open='import json,sys; p=json.load(open(sys.argv[1])); sys.exit(0 if p["casts"] > p["catches"] + p["missedBites"] + p["castTimeouts"] + p["earlyHooks"] else 1)'
+  for _ in $(seq "$2"); do
+    python3 -c "$open" "$1" 2>/dev/null || return 0
+    sleep 1
+  done
+}
+
 wm_env_cleanup() {
-  local rc=$?
+  local rc=$? pid
+  for pid in "${WM_ENV_TRACKED[@]}"; do wm_env_stop "$pid"; done
+  if [[ -n "$WM_ENV_WORK" ]]; then rm -rf "$WM_ENV_WORK"; fi
   wm_env_stop "$WM_ENV_PID"
   if [[ -n "$WM_ENV_HOME" ]]; then rm -rf "$WM_ENV_HOME"; fi
   wine_env_cleanup
