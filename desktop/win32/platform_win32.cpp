@@ -33,7 +33,12 @@ bool GetWindowRect(Handle window, TRect& rect) {
 }
 
 bool SetForegroundWindow(Handle window) { return ::SetForegroundWindow(Wnd(window)) != FALSE; }
-Handle GetForegroundWindow() { return H(::GetForegroundWindow()); }
+// A window hidden or destroyed is in front of nothing: a closing game's window
+// leaves the screen before the system has chosen another foreground window.
+Handle GetForegroundWindow() {
+  const HWND front = ::GetForegroundWindow();
+  return front != nullptr && ::IsWindowVisible(front) ? H(front) : 0;
+}
 
 bool GetCursorPos(TPoint& point) {
   POINT p{};

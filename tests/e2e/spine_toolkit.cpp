@@ -240,6 +240,14 @@ void TestPlatform(HWND main) {
   EXPECT_TRUE(client.right == 320 && client.bottom == 260);
   EXPECT_TRUE(desktop::SetForegroundWindow(H(main)));
   EXPECT_TRUE(desktop::GetForegroundWindow() == H(main));
+  // Hidden, it is in front of nothing, even while the system still has it as
+  // the foreground window (as a closing game's window is for a moment).
+  ::ShowWindow(main, SW_HIDE);
+  ::SetForegroundWindow(main);
+  EXPECT_TRUE(desktop::GetForegroundWindow() == 0);
+  ::ShowWindow(main, SW_SHOW);
+  EXPECT_TRUE(desktop::SetForegroundWindow(H(main)));
+  EXPECT_TRUE(desktop::GetForegroundWindow() == H(main));
   // The pointer over the form's label: a window of this very thread.
   POINT p{20, 15};
   ::ClientToScreen(main, &p);
