@@ -1,5 +1,4 @@
 // Watching the bobber's pixels for the bite.
-#include <cstdlib>
 #include <string>
 
 #include "common/ltrace_unit.h"
@@ -8,15 +7,6 @@
 #include "tolvank_unit.h"
 
 using namespace desktop;
-
-std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::int32_t sample) {
-  return static_cast<std::int32_t>((std::int64_t{count} * reference + sample) / (std::int64_t{count} + 1));
-}
-
-bool MouvementDetecte(std::int32_t sample, std::int32_t reference) {
-  const auto ecart = static_cast<double>(std::llabs(std::int64_t{sample} - reference));
-  return ecart > reference * 0.05;
-}
 
 void TForm1::AttendQueCaMorde() {
   M->Mess("AttendQueCaMorde");
@@ -39,11 +29,16 @@ void TForm1::AttendQueCaMorde() {
   DrawRectangle(0, 0, B.Width() - 1, B.Height() - 1, clRed, B);
   BitBlt(ScreenDC, ZoneBouchon.Left, ZoneBouchon.Top, B.Width(), B.Height(), B.DC(), 0, 0, kSrcCopy);
   // The game paints over the red frame within a frame: were its ring counted,
-  // its going would look like a bite. The reference and every sample leave it out.
+  // its going would look like a bite. The rule and the checksums see the
+  // capture less its outermost rows and columns.
+  const PixelView interieur{B.Bits() + B.Width() + 1, B.Width() - 2, B.Height() - 2, B.Width()};
+  BiteRule regle;
+  // The checksums the labels show: the sample's, and their average over the first 3 s.
   std::int32_t SDCReference = SommeDeControleInterieure(B);
   std::int32_t SDCCountParticipations = 1;
 
   const std::uint64_t LeTemps = GetTickCount64();
+  regle.Sample(interieur, 0);
   while (CaBougePas && GetTickCount64() - LeTemps < CONST_TEMPSMAXAATTENDREBOUCHON) {
     capture();
     DrawBitmap(120, 240, B);
@@ -51,11 +46,12 @@ void TForm1::AttendQueCaMorde() {
     Label7->SetCaption(std::to_string(SDC));
     Label7->Repaint();
     Label13->SetCaption(std::to_string(SDCReference));
-    if (GetTickCount64() - LeTemps < 3000) {
+    const std::uint64_t ecoule = GetTickCount64() - LeTemps;
+    if (ecoule < 3000) {
       SDCReference = MoyenneReference(SDCCountParticipations, SDCReference, SDC);
       ++SDCCountParticipations;
     }
-    if (MouvementDetecte(SDC, SDCReference)) CaBougePas = false;
+    if (regle.Sample(interieur, ecoule)) CaBougePas = false;
   }
   ReleaseDC(0, ScreenDC);
 }

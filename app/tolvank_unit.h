@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/bite_rule.h"
 #include "desktop/forms.h"
 #include "desktop/types.h"
 
@@ -26,11 +27,6 @@ std::string Paire(std::int32_t X, std::int32_t Y);
 
 inline constexpr std::uint64_t CONST_TEMPSMAXAATTENDREBOUCHON = 25000;
 
-// One step of the bite watch's averaging: the new reference after `count`
-// samples have made `reference` and `sample` comes in.
-std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::int32_t sample);
-// A departure of more than 5 % of the reference is a movement.
-bool MouvementDetecte(std::int32_t sample, std::int32_t reference);
 
 // Status and trace texts of an input withheld because the game is not in front.
 inline constexpr const char* kStatutPasAuPremierPlan = "Fenetre Wow pas au premier plan, cycle abandonné";

@@ -122,6 +122,13 @@ std::optional<Water> WaterNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<BiteStyle> BiteStyleNamed(std::string_view name) {
+  if (name == "plunge") return BiteStyle::Plunge;
+  if (name == "dip") return BiteStyle::Dip;
+  if (name == "splash") return BiteStyle::Splash;
+  return std::nullopt;
+}
+
 std::optional<Rain> RainNamed(std::string_view name) {
   if (name == "none") return Rain::None;
   if (name == "light") return Rain::Light;
@@ -440,14 +447,25 @@ void PondModel::DrawGlints(std::uint32_t* pixels, int width, int height, int str
   }
 }
 
+int PondModel::BiteDip(std::uint64_t now) const {
+  if (state_ != PondState::Biting) return 0;
+  const int H = bobber_.Bottom - bobber_.Top;
+  switch (options_.Bite) {
+    case BiteStyle::Plunge:
+      return H * 3 / 5;
+    case BiteStyle::Dip:
+      return now < biteAt_ + std::uint64_t(kDipMs) ? std::max(3, H / 4) : 0;
+    case BiteStyle::Splash:
+      return 0;
+  }
+  return 0;
+}
+
 void PondModel::DrawFloat(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const {
   const int W = bobber_.Right - bobber_.Left, H = bobber_.Bottom - bobber_.Top;
-  const int bob = BobAt(now);
-  const int top = bobber_.Top + bob, bottom = bobber_.Bottom + bob;
-  const bool biting = state_ == PondState::Biting;
-  // A bite pulls the float under by most of its height; what sinks below
-  // its usual waterline is hidden.
-  const int dip = biting ? H * 3 / 5 : 0;
+  const int top = bobber_.Top + BobAt(now);
+  // What a bite pulls below the float's usual waterline is hidden.
+  const int dip = std::min(BiteDip(now), H);
   const int shade = PaletteOf(options_.Light).floatPercent;
   for (int v = 0; v < H - dip; ++v) {
     for (int u = 0; u < W; ++u) {
@@ -455,12 +473,19 @@ void PondModel::DrawFloat(std::uint32_t* pixels, int width, int height, int stri
       if (c) Put(pixels, width, height, stride, bobber_.Left + u, top + dip + v, Shade(c, shade));
     }
   }
-  if (!biting) return;
+  if (state_ != PondState::Biting) return;
+  if (options_.Bite == BiteStyle::Plunge) DrawPlungeFoam(pixels, width, height, stride, now);
+  if (options_.Bite == BiteStyle::Splash) DrawSpray(pixels, width, height, stride, now);
+}
 
-  // Splash: a ring of foam on the waterline, wider than the float, and
-  // droplets thrown up around it.
+void PondModel::DrawPlungeFoam(std::uint32_t* pixels, int width, int height, int stride,
+                               std::uint64_t now) const {
+  // A ring of foam on the waterline, wider than the float, and droplets
+  // thrown up around it.
+  const int W = bobber_.Right - bobber_.Left, H = bobber_.Bottom - bobber_.Top;
+  const int bottom = bobber_.Bottom + BobAt(now);
   const double t = double(now);
-  const std::uint32_t foam = Shade(Argb(244, 248, 250), shade);
+  const std::uint32_t foam = Shade(Argb(244, 248, 250), PaletteOf(options_.Light).floatPercent);
   const double cx = bobber_.Left + W * 0.5, cy = bottom - H * 0.08;
   const double grow = 2.0 * std::sin(t / 90.0);
   const double rx = W * 0.85 + grow, ry = H * 0.22 + grow * 0.3;
@@ -482,6 +507,30 @@ void PondModel::DrawFloat(std::uint32_t* pixels, int width, int height, int stri
     const int px = int(cx + side), py = int(cy - lift);
     for (int dy = 0; dy < 3; ++dy)
       for (int dx = 0; dx < 3; ++dx) Put(pixels, width, height, stride, px + dx, py + dy, foam);
+  }
+}
+
+void PondModel::DrawSpray(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const {
+  // Droplets of 3 x 3 over the float's lower half, rising a little as they
+  // fly: together they cover some 15 % of the float, for kSplashMs. Spray is
+  // water, bluer than the float's white body, so that each droplet shows.
+  const std::uint64_t age = now >= biteAt_ ? now - biteAt_ : 0;
+  if (age >= std::uint64_t(kSplashMs)) return;
+  const int W = bobber_.Right - bobber_.Left, H = bobber_.Bottom - bobber_.Top;
+  const int top = bobber_.Top + BobAt(now);
+  const std::uint32_t spray = Shade(Argb(184, 218, 234), PaletteOf(options_.Light).floatPercent);
+  const int drops = std::max(3, W * H * 15 / 100 / 9);
+  const int rise = std::max(1, H / 8);
+  for (int i = 0; i < drops; ++i) {
+    const std::uint32_t h = Hash(std::uint32_t(i) * 0x9E3779B1u + std::uint32_t(biteAt_));
+    const int u = int(h % std::uint32_t(std::max(1, W - 2)));
+    const int v = H / 2 + int((h >> 12) % std::uint32_t(std::max(1, H - H / 2 - 2)));
+    // Each droplet starts with a delay of its own and rises by up to `rise`.
+    const double phase = double(age) / kSplashMs;
+    const int lift = int(rise * phase * double(1 + (h >> 24 & 3)) / 4.0);
+    for (int dy = 0; dy < 3; ++dy)
+      for (int dx = 0; dx < 3; ++dx)
+        Put(pixels, width, height, stride, bobber_.Left + u + dx, top + v - lift + dy, spray);
   }
 }
 

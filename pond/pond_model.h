@@ -37,6 +37,14 @@ enum class Scene {
 enum class Water { Calm, Rough };
 // Streaks of rain drawn over the whole scene, the float included.
 enum class Rain { None, Light, Heavy };
+// How a bite shows. A plunge pulls the float under by most of its height in a
+// ring of foam; a dip jerks it down by a quarter of its height (3 px at
+// least) for about 600 ms, then it floats again while the fish stays on; a
+// splash throws white spray over its lower half for about 500 ms and leaves
+// it where it is, changing only a tenth to a fifth of its pixels.
+enum class BiteStyle { Plunge, Dip, Splash };
+inline constexpr int kDipMs = 600;
+inline constexpr int kSplashMs = 500;
 
 struct PondOptions {
   std::uint32_t Seed = 1;
@@ -58,6 +66,7 @@ struct PondOptions {
   int LightDriftPercent = 0;  // the scene darkens by this much and back again
   int LightDriftPeriodMs = 20000;
   int CursorMarginPx = 0;  // the bobber cursor shows this far beyond the float on each side
+  BiteStyle Bite = BiteStyle::Plunge;
   friend bool operator==(const PondOptions&, const PondOptions&) = default;
 };
 
@@ -97,6 +106,8 @@ std::optional<Scene> SceneNamed(std::string_view name);
 // The water called "calm" or "rough"; the rain called "none", "light" or "heavy".
 std::optional<Water> WaterNamed(std::string_view name);
 std::optional<Rain> RainNamed(std::string_view name);
+// The bite called "plunge", "dip" or "splash".
+std::optional<BiteStyle> BiteStyleNamed(std::string_view name);
 
 // The bobber cursor: 0xAARRGGBB pixels with straight (not premultiplied)
 // per-pixel alpha and soft edges, and a mask (true: fully transparent).
@@ -161,6 +172,10 @@ class PondModel {
   void DrawWater(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
   void DrawGlints(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
   void DrawFloat(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  void DrawPlungeFoam(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  void DrawSpray(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  // How far a bite has pulled the float down at `now`.
+  int BiteDip(std::uint64_t now) const;
   void DrawRain(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
   void DrawLight(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
 

@@ -45,6 +45,8 @@ const WordOption kWords[] = {
     {"water", "calm|rough", [](std::string_view w, PondOptions& o) { return Apply(WaterNamed(w), o.Waves); }},
     {"rain", "none|light|heavy",
      [](std::string_view w, PondOptions& o) { return Apply(RainNamed(w), o.Rainfall); }},
+    {"bite-style", "plunge|dip|splash",
+     [](std::string_view w, PondOptions& o) { return Apply(BiteStyleNamed(w), o.Bite); }},
 };
 
 constexpr int kBobberMin = 8;

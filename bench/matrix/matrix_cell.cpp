@@ -10,10 +10,12 @@
 #include <optional>
 #include <sstream>
 
+#include "app/bite_rule.h"
 #include "app/tolvank_project.h"
 #include "app/tolvank_unit.h"
 #include "common/ltrace_unit.h"
 #include "desktop/forms.h"
+#include "desktop/pixels.h"
 #include "desktop/platform.h"
 #include "desktop/sim/state.h"
 #include "desktop/sim/world.h"
@@ -24,8 +26,8 @@ namespace {
 
 constexpr TRect kPondWindow{0, 0, 1024, 768};
 // From the program's decision to the right button reaching the pond: the
-// 20 ms it waits with shift held, and the pass that saw the bite.
-constexpr std::uint64_t kHookLatencyMs = 20;
+// 20 ms it waits with shift held, then 40 ms with the pointer on the float.
+constexpr std::uint64_t kHookLatencyMs = 60;
 // The program's reference is the average of the watch's first 3 s.
 constexpr std::uint64_t kAveragingMs = 3000;
 // A frame of the game: by then it has painted over whatever else was on the water.
@@ -149,23 +151,33 @@ Movement MovementOfWatch(std::optional<std::uint64_t> biteAt) {
 
 // ---------------------------------------------------------------- rules
 
+// A rule on the capture's checksum alone, as the matrix compares them with
+// the program's: fed the interior checksum of each capture.
 struct Sample {
   std::uint64_t T;  // since the watch began
   double S;
 };
 
-// A rule says, sample after sample, whether it would hook now.
-class Rule {
+class ChecksumCandidate : public BiteJudge {
  public:
-  virtual ~Rule() = default;
-  virtual bool Hook(const Sample& s) = 0;
+  bool Sample(PixelView capture, std::uint64_t elapsedMs) override {
+    std::uint32_t sum = 0;
+    for (int y = 0; y < capture.Height; ++y) {
+      sum += desktop::PixelChecksum(
+          {capture.Pixels + std::size_t(y) * std::size_t(capture.Stride), std::size_t(capture.Width)});
+    }
+    return Hook({elapsedMs, double(std::int32_t(sum))});
+  }
+
+ protected:
+  virtual bool Hook(const matrix::Sample& s) = 0;
 };
 
-// The program's reference: the first sample, then the program's own running
-// average over the watch's first seconds. Nothing until the first sample.
-class ProgramReference : public Rule {
+// The first sample, then the running average over the watch's first 3 s,
+// with the program's former arithmetic; nothing until the first sample.
+class AverageReference : public ChecksumCandidate {
  protected:
-  std::optional<std::int32_t> Update(const Sample& s) {
+  std::optional<std::int32_t> Update(const matrix::Sample& s) {
     const auto sample = std::int32_t(s.S);
     if (!reference_) {
       reference_ = sample;
@@ -183,20 +195,13 @@ class ProgramReference : public Rule {
   std::int32_t count_ = 1;
 };
 
-// The program's rule, with the program's own functions.
-class ProgramRule : public ProgramReference {
- public:
-  bool Hook(const Sample& s) override {
-    const std::optional<std::int32_t> reference = Update(s);
-    return reference && MouvementDetecte(std::int32_t(s.S), *reference);
-  }
-};
-
-// The program's reference with another threshold, a fraction of it.
-class ThresholdRule : public ProgramReference {
+// That reference with another threshold, a fraction of it.
+class ThresholdRule : public AverageReference {
  public:
   explicit ThresholdRule(double fraction) : fraction_(fraction) {}
-  bool Hook(const Sample& s) override {
+
+ protected:
+  bool Hook(const matrix::Sample& s) override {
     const std::optional<std::int32_t> reference = Update(s);
     return reference && std::abs(double(std::int32_t(s.S)) - *reference) > *reference * fraction_;
   }
@@ -205,45 +210,16 @@ class ThresholdRule : public ProgramReference {
   double fraction_;
 };
 
-// The program's reference, and a threshold no narrower than the swing the
-// averaging saw: the larger of 5 % and the range (highest less lowest) of
-// the samples of the first 3 s.
-class SwingRule : public Rule {
- public:
-  bool Hook(const Sample& s) override {
-    bool hook = false;
-    if (count_ > 0) {
-      // As the program: each sample against what came before it.
-      const double reference = sum_ / count_;
-      const double threshold = std::max(reference * 0.05, high_ >= low_ ? high_ - low_ : 0.0);
-      hook = std::abs(s.S - reference) > threshold;
-    }
-    if (!hook && (s.T < kAveragingMs || count_ == 0)) {
-      sum_ += s.S;
-      ++count_;
-      // The first frame may still carry what the program itself drew over
-      // the water (the search's marks): the swing is the game's own.
-      if (s.T >= kSettleMs) {
-        low_ = std::min(low_, s.S);
-        high_ = std::max(high_, s.S);
-      }
-    }
-    return hook;
-  }
-
- private:
-  double sum_ = 0, low_ = 1e300, high_ = -1e300;
-  int count_ = 0;
-};
-
 // A reference that follows: the average of the last 3 s (or of a shorter
 // window) rather than of the first 3 s; with `swing`, the threshold is also no
 // narrower than that window's range.
-class TrailingRule : public Rule {
+class TrailingRule : public ChecksumCandidate {
  public:
   TrailingRule(bool swing, std::uint64_t windowMs, double fraction = 0.05)
       : swing_(swing), windowMs_(windowMs), fraction_(fraction) {}
-  bool Hook(const Sample& s) override {
+
+ protected:
+  bool Hook(const matrix::Sample& s) override {
     while (!window_.empty() && window_.front().T + windowMs_ <= s.T) {
       sum_ -= window_.front().S;
       window_.pop_front();
@@ -255,7 +231,6 @@ class TrailingRule : public Rule {
       const double reference = sum_ / double(window_.size());
       double threshold = reference * fraction_;
       if (swing_ && !highs_.empty()) threshold = std::max(threshold, highs_.front().S - lows_.front().S);
-      // Before a full window, as the program: only departures from what it has seen.
       hook = std::abs(s.S - reference) > threshold;
     }
     window_.push_back(s);
@@ -272,24 +247,22 @@ class TrailingRule : public Rule {
   bool swing_;
   std::uint64_t windowMs_;
   double fraction_;
-  std::deque<Sample> window_, lows_, highs_;
+  std::deque<matrix::Sample> window_, lows_, highs_;
   double sum_ = 0;
 };
 
 struct NamedRule {
   const char* Name;
-  std::function<std::unique_ptr<Rule>()> Make;
+  std::function<std::unique_ptr<BiteJudge>()> Make;
 };
 
+// The program's own rule first, then the former one, then other candidates.
 const NamedRule kRules[] = {
-    {"program", [] { return std::make_unique<ProgramRule>(); }},
-    {"swing", [] { return std::make_unique<SwingRule>(); }},
-    {"trailing", [] { return std::make_unique<TrailingRule>(false, kAveragingMs); }},
+    {"program", [] { return std::make_unique<BiteRule>(); }},
+    {"checksum 5 %", [] { return std::make_unique<ChecksumJudge>(); }},
     {"trailing+swing", [] { return std::make_unique<TrailingRule>(true, kAveragingMs); }},
-    {"recent 250 ms", [] { return std::make_unique<TrailingRule>(false, 250); }},
-    {"15 %", [] { return std::make_unique<ThresholdRule>(0.15); }},
     {"250 ms, 10 %", [] { return std::make_unique<TrailingRule>(false, 250, 0.10); }},
-    {"250 ms, 15 %", [] { return std::make_unique<TrailingRule>(false, 250, 0.15); }},
+    {"checksum 15 %", [] { return std::make_unique<ThresholdRule>(0.15); }},
 };
 
 // The colour bytes and the thirds of the rows of a capture's interior, as the
@@ -412,17 +385,25 @@ Replay ReplayRules(const CellOptions& options) {
     const int width = z.Right - z.Left, height = z.Bottom - z.Top;
     std::vector<std::optional<std::uint64_t>> hookAt(figures.size());
     if (width < 10 || height < 10) {
-      // The program's watch gives up at once on so small a capture, and hooks.
-      for (auto& h : hookAt) h = sim::World::Get().Now();
-    } else {
-      std::vector<std::unique_ptr<Rule>> rules;
+      // The program's watch gives up at once on so small a capture and the
+      // cycle hooks: the search's doing, not a rule's; counted apart.
+      for (RuleFigures& f : figures) {
+        --f.Found;
+        ++f.TooSmall;
+      }
+      continue;
+    }
+    {
+      std::vector<std::unique_ptr<BiteJudge>> rules;
       for (const NamedRule& rule : kRules) rules.push_back(rule.Make());
+      auto* program = dynamic_cast<BiteRule*>(rules.front().get());
       TBitmap b;
       b.SetWidth(width);
       b.SetHeight(height);
       const Handle screen = desktop::GetDC(0);
       sim::World& w = sim::World::Get();
       const std::uint64_t start = w.Now();
+      if (std::getenv("SHARE_TRACE")) std::fprintf(stderr, "cast %d\n", cast);
       // The program's reference, whole and in parts: the average of the first 3 s.
       double reference = 0;
       Parts referenceParts;
@@ -434,12 +415,24 @@ Replay ReplayRules(const CellOptions& options) {
         Capture(b, z, screen, options);
         const std::uint64_t now = w.Now();
         const Sample s{now - start, double(Form1->SommeDeControleInterieure(b))};
+        // As the program's watch: the capture less its outermost ring.
+        const PixelView interior{b.Bits() + b.Width() + 1, b.Width() - 2, b.Height() - 2, b.Width()};
         bool undecided = false;
         for (std::size_t k = 0; k < rules.size(); ++k) {
-          if (!hookAt[k] && rules[k]->Hook(s)) hookAt[k] = now;
+          if (!hookAt[k] && rules[k]->Sample(interior, s.T)) hookAt[k] = now;
           undecided = undecided || !hookAt[k];
         }
         const auto bite = bench.Pond().BiteAt();
+        if (program != nullptr && std::getenv("SHARE_TRACE") && !hookAt[0]) std::fprintf(stderr, "%llu %.4f %.4f %.0f %d %d\n", (unsigned long long)s.T, program->Share(), program->Threshold(), s.S, bite ? int(*bite - start) : -1, int(bench.Pond().Pond().Model().State()));
+        if (program != nullptr && program->Share() > 0) {
+          const double share = program->Share();
+          if (bite && now >= *bite) {
+            move.BiteShare = std::max(move.BiteShare, share);
+          } else if (s.T >= BiteRule::kSettleMs) {
+            move.IdleShare = std::max(move.IdleShare, share);
+            move.Threshold = program->Threshold();
+          }
+        }
         if (s.T < kAveragingMs || averaged == 0) {
           // Frames last several passes: the parts change only with the checksum.
           if (averaged == 0 || s.S != lastSample) lastParts = PartsOf(b);
@@ -501,6 +494,8 @@ std::string MovesJson(const std::vector<Movement>& moves, bool parts) {
     out << (i ? "," : "") << "{\"idle\":" << Fixed(m.IdlePeak) << ",\"bite\":" << Fixed(m.BitePeak)
         << ",\"idleAtMs\":" << m.IdlePeakAtMs;
     if (parts) {
+      out << ",\"idleShare\":" << Fixed(m.IdleShare) << ",\"biteShare\":" << Fixed(m.BiteShare)
+          << ",\"threshold\":" << Fixed(m.Threshold);
       out << ",\"channels\":[" << Fixed(m.Channel[0]) << "," << Fixed(m.Channel[1]) << ","
           << Fixed(m.Channel[2]) << "],\"rows\":[" << Fixed(m.Rows[0]) << "," << Fixed(m.Rows[1]) << ","
           << Fixed(m.Rows[2]) << "]";
@@ -534,7 +529,8 @@ std::string ToJson(const Replay& replay) {
   for (std::size_t i = 0; i < replay.Rules.size(); ++i) {
     const RuleFigures& f = replay.Rules[i];
     out << (i ? "," : "") << "{\"name\":\"" << f.Name << "\",\"found\":" << f.Found
-        << ",\"caught\":" << f.Caught << ",\"early\":" << f.Early << ",\"missed\":" << f.Missed << "}";
+        << ",\"caught\":" << f.Caught << ",\"early\":" << f.Early << ",\"missed\":" << f.Missed
+        << ",\"tooSmall\":" << f.TooSmall << "}";
   }
   out << "],\"replayMoves\":" << MovesJson(replay.Moves, true);
   return out.str();

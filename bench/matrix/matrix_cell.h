@@ -41,6 +41,12 @@ struct Movement {
   double Channel[3] = {0, 0, 0};  // red, green, blue
   double Rows[3] = {0, 0, 0};
   std::int64_t IdlePeakAtMs = -1;  // into the watch
+  // The program's rule, replayed: the widest share of the capture's pixels out
+  // of their learnt ranges after its learning, before the bite and during it,
+  // and the share it needed to hook.
+  double IdleShare = 0;
+  double BiteShare = 0;
+  double Threshold = 0;
 };
 
 struct CastRecord {
@@ -63,13 +69,14 @@ struct CellResult {
 CellResult RunCell(const CellOptions& options);
 
 // A bite rule as the replay runs it: fed every sample of a watch (its time
-// since the watch began, and the capture's checksum), says when it would hook.
+// since the watch began, and the capture), says when it would hook.
 struct RuleFigures {
   std::string Name;
   int Found = 0;
   int Caught = 0;
   int Early = 0;
   int Missed = 0;
+  int TooSmall = 0;  // delimited narrower or lower than the watch takes: hooked at once, not judged
 };
 
 struct Replay {

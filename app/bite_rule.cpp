@@ -1,0 +1,171 @@
+#include "app/bite_rule.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "desktop/pixels.h"
+
+std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::int32_t sample) {
+  return static_cast<std::int32_t>((std::int64_t{count} * reference + sample) / (std::int64_t{count} + 1));
+}
+
+bool MouvementDetecte(std::int32_t sample, std::int32_t reference) {
+  const auto ecart = static_cast<double>(std::llabs(std::int64_t{sample} - reference));
+  return ecart > reference * 0.05;
+}
+
+namespace {
+
+std::int32_t Checksum(PixelView v) {
+  std::uint32_t sum = 0;
+  for (int y = 0; y < v.Height; ++y) {
+    sum += desktop::PixelChecksum({v.Pixels + std::size_t(y) * std::size_t(v.Stride), std::size_t(v.Width)});
+  }
+  return static_cast<std::int32_t>(sum);
+}
+
+}  // namespace
+
+bool ChecksumJudge::Sample(PixelView capture, std::uint64_t elapsedMs) {
+  const std::int32_t sample = Checksum(capture);
+  if (!started_) {
+    started_ = true;
+    reference_ = sample;
+    return false;
+  }
+  if (elapsedMs < 3000) {
+    reference_ = MoyenneReference(count_, reference_, sample);
+    ++count_;
+  }
+  return MouvementDetecte(sample, reference_);
+}
+
+void BiteRule::Restart(int width, int height) {
+  width_ = width;
+  height_ = height;
+  const std::size_t pixels = std::size_t(width) * std::size_t(height);
+  last_.assign(pixels, 0);
+  for (Frame& f : recent_) f.assign(pixels * 3, 0);
+  recentCount_ = 0;
+  recentNext_ = 0;
+  pending_.clear();
+  low_.assign(pixels * 3, 0);
+  high_.assign(pixels * 3, 0);
+  learnt_ = false;
+  share_ = 0;
+  sceneShare_ = 0;
+}
+
+bool BiteRule::SameAsLast(PixelView capture) const {
+  for (int y = 0; y < height_; ++y) {
+    const std::uint32_t* row = capture.Pixels + std::size_t(y) * std::size_t(capture.Stride);
+    if (std::memcmp(row, last_.data() + std::size_t(y) * std::size_t(width_),
+                    std::size_t(width_) * sizeof(std::uint32_t)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void BiteRule::Median(Frame& into) const {
+  const int newest = (recentNext_ + 2) % 3;
+  if (recentCount_ < 3) {
+    into = recent_[newest];
+    return;
+  }
+  into.resize(recent_[0].size());
+  for (std::size_t i = 0; i < into.size(); ++i) {
+    const std::uint8_t a = recent_[0][i], b = recent_[1][i], c = recent_[2][i];
+    into[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+  }
+}
+
+void BiteRule::Learn(const Frame& frame, std::uint64_t at) {
+  if (!learnt_) {
+    for (std::size_t i = 0; i < frame.size(); ++i) low_[i] = high_[i] = frame[i];
+    learnt_ = true;
+    learntAt_ = at;
+    return;
+  }
+  const auto narrow = float(kNarrowPerSecond * double(at - learntAt_) / 1000.0);
+  learntAt_ = at;
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    const auto x = float(frame[i]);
+    low_[i] = std::min(x, low_[i] + narrow);
+    high_[i] = std::max(x, high_[i] - narrow);
+  }
+}
+
+double BiteRule::OutOfRange(const Frame& frame) const {
+  // The share at each vertical shift of the capture against the ranges, up
+  // to the float's bob: a float that has risen or sunk a little is the same
+  // float, wherever its bob has not yet taken it while the rule watched.
+  double least = 1;
+  for (int shift : {0, 1, -1, 2, -2, 3, -3}) {
+    if (shift > kMaxShift || -shift > kMaxShift) continue;
+    std::size_t out = 0, compared = 0;
+    const int first = std::max(0, shift), last = std::min(height_, height_ + shift);
+    for (int y = first; y < last; ++y) {
+      const std::size_t row = std::size_t(y) * std::size_t(width_) * 3;
+      const std::size_t from = std::size_t(y - shift) * std::size_t(width_) * 3;
+      for (int x = 0; x < width_; ++x) {
+        const std::size_t at = row + std::size_t(x) * 3, model = from + std::size_t(x) * 3;
+        for (int c = 0; c < 3; ++c) {
+          const auto v = float(frame[at + std::size_t(c)]);
+          if (v < low_[model + std::size_t(c)] - kMargin || v > high_[model + std::size_t(c)] + kMargin) {
+            ++out;
+            break;
+          }
+        }
+      }
+      compared += std::size_t(width_);
+    }
+    if (compared > 0) least = std::min(least, double(out) / double(compared));
+    if (least == 0) break;
+  }
+  return least;
+}
+
+double BiteRule::Threshold() const {
+  if (lastMs_ < kSettleMs) return kSettleShare;
+  return std::max(kMinShare, kFactor * sceneShare_);
+}
+
+bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
+  lastMs_ = elapsedMs;
+  if (capture.Pixels == nullptr || capture.Width <= 0 || capture.Height <= 0) return false;
+  if (capture.Width != width_ || capture.Height != height_) Restart(capture.Width, capture.Height);
+  if (recentCount_ > 0 && SameAsLast(capture)) return share_ > Threshold();
+
+  Frame& slot = recent_[recentNext_];
+  for (int y = 0; y < height_; ++y) {
+    const std::uint32_t* row = capture.Pixels + std::size_t(y) * std::size_t(capture.Stride);
+    std::memcpy(last_.data() + std::size_t(y) * std::size_t(width_), row,
+                std::size_t(width_) * sizeof(std::uint32_t));
+    for (int x = 0; x < width_; ++x) {
+      const std::size_t at = (std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 3;
+      slot[at] = std::uint8_t(row[x] >> 16);
+      slot[at + 1] = std::uint8_t(row[x] >> 8);
+      slot[at + 2] = std::uint8_t(row[x]);
+    }
+  }
+  recentNext_ = (recentNext_ + 1) % 3;
+  recentCount_ = std::min(recentCount_ + 1, 3);
+
+  Frame median;
+  Median(median);
+  std::size_t old = 0;
+  while (old < pending_.size() && pending_[old].At + kLagMs <= elapsedMs) {
+    Learn(pending_[old].Pixels, pending_[old].At);
+    ++old;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(old));
+  if (!learnt_) Learn(median, elapsedMs);
+  share_ = OutOfRange(median);
+  pending_.push_back({elapsedMs, std::move(median)});
+  const bool bite = share_ > Threshold();
+  // What the scene does alone sets the bar for what a bite must do.
+  if (!bite && elapsedMs >= kSettleMs) sceneShare_ = std::max(sceneShare_, share_);
+  return bite;
+}

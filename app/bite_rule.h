@@ -1,0 +1,112 @@
+// What the bite watch decides from its captures: whether the float's pixels
+// show a bite, or only the scene's own motion (the float's bob, the water,
+// rain, the light changing).
+//
+// A judge is fed every capture of one watch, in order, with the time since
+// the watch began, and answers true once it sees a bite. The watch asks the
+// program's judge, BiteRule; the catch-rate matrix replays the same captures
+// to the same judge and to the ones it compares it with.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A capture's pixels: 0xAARRGGBB words (alpha ignored), rows `Stride` words apart.
+struct PixelView {
+  const std::uint32_t* Pixels = nullptr;
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;
+};
+
+// One step of the watch's averaging of checksums: the new reference after
+// `count` samples have made `reference` and `sample` comes in.
+std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::int32_t sample);
+// A departure of more than 5 % of the reference is a movement.
+bool MouvementDetecte(std::int32_t sample, std::int32_t reference);
+
+class BiteJudge {
+ public:
+  virtual ~BiteJudge() = default;
+  // One capture, `elapsedMs` after the watch began; true: a bite.
+  virtual bool Sample(PixelView capture, std::uint64_t elapsedMs) = 0;
+};
+
+// The rule of a checksum against its average: the average of the captures'
+// checksums over the first 3 s, and a bite at a departure of more than 5 %.
+// Blind to anything that moves the whole sum (a float that bobs, light that
+// drifts), and to a bite that changes few pixels. Kept for comparison.
+class ChecksumJudge final : public BiteJudge {
+ public:
+  bool Sample(PixelView capture, std::uint64_t elapsedMs) override;
+
+ private:
+  bool started_ = false;
+  std::int32_t reference_ = 0;
+  std::int32_t count_ = 1;
+};
+
+// The program's rule. Each pixel keeps the range of colours the scene has
+// shown it over the watch (a range that narrows again slowly, so that what
+// has passed stops counting); a bite is a share of the pixels out of their
+// ranges that the scene's own motion never reached while the watch learnt it.
+//
+// - The float's bob, rough water and drifting light move pixels within the
+//   ranges they have already shown, so they are learnt, not counted.
+// - Rain streaks and glints cross a pixel within a frame or two: each
+//   capture is first the median of the last three different ones, which
+//   also drops a capture torn between two frames.
+// - A bite is compared with the scene as it was a moment before, so a bite
+//   that builds over a few frames stands out as much as a sudden one.
+class BiteRule final : public BiteJudge {
+ public:
+  // A bite is at least this share of the pixels out of range, and at least
+  // kFactor times the widest share the scene has reached alone.
+  static constexpr double kMinShare = 0.03;
+  static constexpr double kFactor = 2.0;
+  // The first captures set up the ranges: until kSettleMs only a change of
+  // most of the capture counts as a bite.
+  static constexpr std::uint64_t kSettleMs = 300;
+  static constexpr double kSettleShare = 0.5;
+  // How far a colour byte may stray beyond its range before the pixel counts.
+  static constexpr int kMargin = 24;
+  // The ranges are made of captures at least this old.
+  static constexpr std::uint64_t kLagMs = 150;
+  // Levels a second by which a range narrows when the scene no longer shows its ends.
+  static constexpr double kNarrowPerSecond = 8.0;
+  // The float's bob, up or down, that the rule sees through.
+  static constexpr int kMaxShift = 3;
+
+  bool Sample(PixelView capture, std::uint64_t elapsedMs) override;
+
+  // The last share of pixels out of range, and what a bite needs now.
+  double Share() const { return share_; }
+  double Threshold() const;
+  std::uint64_t LastSampleMs() const { return lastMs_; }
+
+ private:
+  using Frame = std::vector<std::uint8_t>;  // red, green, blue of each pixel
+  void Restart(int width, int height);
+  bool SameAsLast(PixelView capture) const;
+  void Median(Frame& into) const;
+  void Learn(const Frame& frame, std::uint64_t at);
+  double OutOfRange(const Frame& frame) const;
+
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> last_;  // the last capture, to tell a new frame
+  Frame recent_[3];                  // the last three different captures
+  int recentCount_ = 0;
+  int recentNext_ = 0;
+  struct Pending {
+    std::uint64_t At;
+    Frame Pixels;
+  };
+  std::vector<Pending> pending_;  // medians not yet old enough to learn from
+  std::vector<float> low_, high_;
+  bool learnt_ = false;
+  std::uint64_t learntAt_ = 0;
+  double share_ = 0;
+  double sceneShare_ = 0;  // the widest share seen while learning
+  std::uint64_t lastMs_ = 0;
+};
