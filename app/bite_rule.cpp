@@ -53,6 +53,7 @@ void BiteRule::Restart(int width, int height) {
   low_.assign(pixels * 3, 0);
   high_.assign(pixels * 3, 0);
   learnt_ = false;
+  shiftsSeen_[0] = shiftsSeen_[1] = 0;
   share_ = 0;
   sceneShare_ = 0;
 }
@@ -81,7 +82,7 @@ void BiteRule::Median(Frame& into) const {
   }
 }
 
-void BiteRule::Learn(const Frame& frame, std::uint64_t at) {
+void BiteRule::Learn(const Frame& frame, std::uint64_t at, int shift) {
   if (!learnt_) {
     for (std::size_t i = 0; i < frame.size(); ++i) low_[i] = high_[i] = frame[i];
     learnt_ = true;
@@ -90,20 +91,32 @@ void BiteRule::Learn(const Frame& frame, std::uint64_t at) {
   }
   const auto narrow = float(kNarrowPerSecond * double(at - learntAt_) / 1000.0);
   learntAt_ = at;
-  for (std::size_t i = 0; i < frame.size(); ++i) {
-    const auto x = float(frame[i]);
-    low_[i] = std::min(x, low_[i] + narrow);
-    high_[i] = std::max(x, high_[i] - narrow);
+  // Learnt where the float stood in the ranges, so that its bob does not
+  // widen them: what the frame shows at row y, the ranges hold at y - shift.
+  const int first = std::max(0, shift), last = std::min(height_, height_ + shift);
+  for (int y = first; y < last; ++y) {
+    const std::size_t row = std::size_t(y) * std::size_t(width_) * 3;
+    const std::size_t to = std::size_t(y - shift) * std::size_t(width_) * 3;
+    for (std::size_t i = 0; i < std::size_t(width_) * 3; ++i) {
+      const auto x = float(frame[row + i]);
+      low_[to + i] = std::min(x, low_[to + i] + narrow);
+      high_[to + i] = std::max(x, high_[to + i] - narrow);
+    }
   }
 }
 
-double BiteRule::OutOfRange(const Frame& frame) const {
+BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   // The share at each vertical shift of the capture against the ranges, up
   // to the float's bob: a float that has risen or sunk a little is the same
   // float, wherever its bob has not yet taken it while the rule watched.
-  double least = 1;
-  for (int shift : {0, 1, -1, 2, -2, 3, -3}) {
-    if (shift > kMaxShift || -shift > kMaxShift) continue;
+  // Only shifts next to those the float has shown: a bob moves it a pixel
+  // at a time, a bite at once.
+  const int lowest = std::max(-kMaxShift, shiftsSeen_[0] - 1),
+            highest = std::min(kMaxShift, shiftsSeen_[1] + 1);
+  Fit best{1, 0};
+  for (int step = 0; step <= 2 * kMaxShift; ++step) {
+    const int shift = (step + 1) / 2 * (step % 2 == 1 ? 1 : -1);
+    if (shift < lowest || shift > highest) continue;
     std::size_t out = 0, compared = 0;
     const int first = std::max(0, shift), last = std::min(height_, height_ + shift);
     for (int y = first; y < last; ++y) {
@@ -121,10 +134,11 @@ double BiteRule::OutOfRange(const Frame& frame) const {
       }
       compared += std::size_t(width_);
     }
-    if (compared > 0) least = std::min(least, double(out) / double(compared));
-    if (least == 0) break;
+    if (compared > 0 && double(out) / double(compared) < best.Share)
+      best = {double(out) / double(compared), shift};
+    if (best.Share == 0) break;
   }
-  return least;
+  return best;
 }
 
 double BiteRule::Threshold() const {
@@ -157,15 +171,20 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   Median(median);
   std::size_t old = 0;
   while (old < pending_.size() && pending_[old].At + kLagMs <= elapsedMs) {
-    Learn(pending_[old].Pixels, pending_[old].At);
+    Learn(pending_[old].Pixels, pending_[old].At, pending_[old].Shift);
     ++old;
   }
   pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(old));
-  if (!learnt_) Learn(median, elapsedMs);
-  share_ = OutOfRange(median);
-  pending_.push_back({elapsedMs, std::move(median)});
+  if (!learnt_) Learn(median, elapsedMs, 0);
+  const Fit fit = OutOfRange(median);
+  share_ = fit.Share;
+  pending_.push_back({elapsedMs, std::move(median), fit.Shift});
   const bool bite = share_ > Threshold();
-  // What the scene does alone sets the bar for what a bite must do.
-  if (!bite && elapsedMs >= kSettleMs) sceneShare_ = std::max(sceneShare_, share_);
+  if (!bite) {
+    shiftsSeen_[0] = std::min(shiftsSeen_[0], fit.Shift);
+    shiftsSeen_[1] = std::max(shiftsSeen_[1], fit.Shift);
+    // What the scene does alone sets the bar for what a bite must do.
+    if (elapsedMs >= kSettleMs) sceneShare_ = std::max(sceneShare_, share_);
+  }
   return bite;
 }

@@ -74,8 +74,9 @@ class BiteRule final : public BiteJudge {
   static constexpr std::uint64_t kLagMs = 150;
   // Levels a second by which a range narrows when the scene no longer shows its ends.
   static constexpr double kNarrowPerSecond = 8.0;
-  // The float's bob, up or down, that the rule sees through.
-  static constexpr int kMaxShift = 3;
+  // How far the float may stand above or below where the ranges learnt it
+  // (twice its bob): so far the rule sees through.
+  static constexpr int kMaxShift = 6;
 
   bool Sample(PixelView capture, std::uint64_t elapsedMs) override;
 
@@ -89,8 +90,13 @@ class BiteRule final : public BiteJudge {
   void Restart(int width, int height);
   bool SameAsLast(PixelView capture) const;
   void Median(Frame& into) const;
-  void Learn(const Frame& frame, std::uint64_t at);
-  double OutOfRange(const Frame& frame) const;
+  // The share of pixels out of range at the vertical shift that fits best.
+  struct Fit {
+    double Share;
+    int Shift;
+  };
+  void Learn(const Frame& frame, std::uint64_t at, int shift);
+  Fit OutOfRange(const Frame& frame) const;
 
   int width_ = 0;
   int height_ = 0;
@@ -101,10 +107,12 @@ class BiteRule final : public BiteJudge {
   struct Pending {
     std::uint64_t At;
     Frame Pixels;
+    int Shift;
   };
   std::vector<Pending> pending_;  // medians not yet old enough to learn from
   std::vector<float> low_, high_;
   bool learnt_ = false;
+  int shiftsSeen_[2] = {0, 0};  // the float's lowest and highest shift so far
   std::uint64_t learntAt_ = 0;
   double share_ = 0;
   double sceneShare_ = 0;  // the widest share seen while learning

@@ -403,7 +403,6 @@ Replay ReplayRules(const CellOptions& options) {
       const Handle screen = desktop::GetDC(0);
       sim::World& w = sim::World::Get();
       const std::uint64_t start = w.Now();
-      if (std::getenv("SHARE_TRACE")) std::fprintf(stderr, "cast %d\n", cast);
       // The program's reference, whole and in parts: the average of the first 3 s.
       double reference = 0;
       Parts referenceParts;
@@ -423,7 +422,6 @@ Replay ReplayRules(const CellOptions& options) {
           undecided = undecided || !hookAt[k];
         }
         const auto bite = bench.Pond().BiteAt();
-        if (program != nullptr && std::getenv("SHARE_TRACE") && !hookAt[0]) std::fprintf(stderr, "%llu %.4f %.4f %.0f %d %d\n", (unsigned long long)s.T, program->Share(), program->Threshold(), s.S, bite ? int(*bite - start) : -1, int(bench.Pond().Pond().Model().State()));
         if (program != nullptr && program->Share() > 0) {
           const double share = program->Share();
           if (bite && now >= *bite) {
