@@ -315,7 +315,8 @@ class X11EndToEnd : public ::testing::Test {
            WaitUntil([&] { return desktop::GetForegroundWindow() == game && client.Focus() == game; });
   }
 
-  // Wine runs this pond.exe for the test, when it names one.
+  // Wine runs this pond.exe for the test: the scripts that run these tests
+  // name it, or end with a skip of their own when the windows preset is not built.
   bool UseWinePond() {
     const char* exe = std::getenv("TOLVANK_WINE_POND");
     if (exe == nullptr || *exe == 0) return false;
@@ -336,7 +337,7 @@ TEST_F(X11EndToEnd, TenCastsAtTheNativePond) {
 }
 
 TEST_F(X11EndToEnd, TenCastsAtTheWindowsPondUnderWine) {
-  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  ASSERT_TRUE(UseWinePond()) << "TOLVANK_WINE_POND names no pond.exe";
   std::unique_ptr<Pond> pond;
   Window game = 0;
   ASSERT_NO_FATAL_FAILURE(
@@ -347,7 +348,7 @@ TEST_F(X11EndToEnd, TenCastsAtTheWindowsPondUnderWine) {
 TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheNativePond) { GameClosedDuringTheWatch(); }
 
 TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheWindowsPondUnderWine) {
-  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  ASSERT_TRUE(UseWinePond()) << "TOLVANK_WINE_POND names no pond.exe";
   GameClosedDuringTheWatch();
 }
 
@@ -422,7 +423,7 @@ TEST_F(WaylandEndToEnd, ToolWindowsClearOfTheSearch) {
 TEST_F(WaylandEndToEnd, TenCastsAtTheNativePond) { TenCastsWithTheGameInFront(); }
 
 TEST_F(WaylandEndToEnd, TenCastsAtTheWindowsPondUnderWine) {
-  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  ASSERT_TRUE(UseWinePond()) << "TOLVANK_WINE_POND names no pond.exe";
   TenCastsWithTheGameInFront();
 }
 
