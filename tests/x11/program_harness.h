@@ -38,6 +38,8 @@ namespace x11test {
 inline constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
 // The band of the main window where the status line shows, whatever its length.
 inline constexpr TRect kStatusLine{20, 330, 306, 370};
+// Where Label2 shows the pointer's position, whatever its length.
+inline constexpr TRect kPointerLabel{160, 4, 306, 28};
 
 // Whether a modifier key is down on the server's keyboard.
 inline bool ModifierHeld(Display* display) {
@@ -247,6 +249,46 @@ class Bystander {
   bool shown_ = false;
   std::vector<std::string> received_;
   int ctrlF1_ = 0;
+};
+
+// The requests to bring a window forward (_NET_ACTIVE_WINDOW, sent to the
+// root window) that any client makes: on a desktop where nothing grants them,
+// the sign that the tool went round its cycle and found the game behind.
+class ActivationWatch {
+ public:
+  explicit ActivationWatch(Window window) : display_(XOpenDisplay(nullptr)), window_(window) {
+    if (display_ == nullptr) return;
+    activate_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+  }
+  ~ActivationWatch() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  ActivationWatch(const ActivationWatch&) = delete;
+  ActivationWatch& operator=(const ActivationWatch&) = delete;
+
+  bool Ready() const { return display_ != nullptr; }
+
+  // How many requests for the window came so far.
+  int Requests() {
+    if (display_ == nullptr) return 0;
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == ClientMessage && event.xclient.message_type == activate_ &&
+          event.xclient.window == window_)
+        ++requests_;
+    }
+    return requests_;
+  }
+
+ private:
+  Display* display_;
+  Window window_;
+  ::Atom activate_ = None;
+  int requests_ = 0;
 };
 
 // The server's raw input events, whatever window they go to: every key,
