@@ -51,8 +51,8 @@ class HostedPond {
 void RunProgramWithController(void (*controller)(), int ms);
 
 // The program's windows as the user meets them, from any thread.
-bool ProgramShown();  // the main window and the trace window are there
-void PressCtrlF1();
+bool ProgramShown();     // the main window and the trace window are there
+void PressCtrlF1();      // as a person presses it: once no modifier is held
 bool ProgramInactive();  // the main window shows the automation off
 void RequestProgramClose();
 

@@ -16,6 +16,7 @@
 #include "bench/bench_host.h"
 #include "bench/bench_report.h"
 #include "desktop/win32/native.h"
+#include "player/win32/player.h"
 #include "pond/win32/pond_window.h"
 
 using desktop::win32::Narrow;
@@ -38,30 +39,7 @@ LRESULT CALLBACK WatchedPondProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return r;
 }
 
-// A child of `form` that shows `text` (read without a message: the GUI
-// thread may be busy in a cycle).
-bool ShowsText(HWND form, const wchar_t* text) {
-  for (HWND c = ::GetWindow(form, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-    wchar_t buf[128];
-    const int n = ::InternalGetWindowText(c, buf, 128);
-    if (n >= 0 && std::wstring_view(buf, static_cast<std::size_t>(n)) == text) return true;
-  }
-  return false;
-}
-
-HWND ProgramForm() { return ::FindWindowW(nullptr, L"Form1"); }
-
-BOOL CALLBACK FindOtherForm(HWND hwnd, LPARAM out) {
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t title[32];
-  if (pid != ::GetCurrentProcessId() && ::InternalGetWindowText(hwnd, title, 32) > 0 &&
-      std::wcscmp(title, L"Form1") == 0) {
-    *reinterpret_cast<HWND*>(out) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
+HWND ProgramForm() { return player::FindWindowTitled(L"Form1"); }
 
 DWORD WINAPI ControllerMain(LPVOID controller) {
   reinterpret_cast<void (*)()>(controller)();
@@ -154,18 +132,13 @@ void RunProgramWithController(void (*controller)(), int ms) {
   ::CloseHandle(thread);
 }
 
-bool ProgramShown() { return ProgramForm() != nullptr && ::FindWindowW(nullptr, L"Trace") != nullptr; }
+bool ProgramShown() { return ProgramForm() != nullptr && player::FindWindowTitled(L"Trace") != nullptr; }
 
-void PressCtrlF1() {
-  ::keybd_event(VK_CONTROL, 0, 0, 0);
-  ::keybd_event(VK_F1, 0, 0, 0);
-  ::keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0);
-  ::keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
-}
+void PressCtrlF1() { player::PressCtrlF1(); }
 
 bool ProgramInactive() {
   HWND form = ProgramForm();
-  return form != nullptr && ShowsText(form, L"INACTIF");
+  return form != nullptr && player::ShowsText(form, L"INACTIF");
 }
 
 void RequestProgramClose() { ::PostMessageW(ProgramForm(), WM_CLOSE, 0, 0); }
@@ -196,12 +169,7 @@ std::unique_ptr<ProgramProcess> ProgramProcess::Launch(const std::string& path, 
   ::CloseHandle(pi.hThread);
   auto impl = std::make_unique<Impl>();
   impl->process = pi.hProcess;
-  HWND& form = impl->form;
-  const double end = Ms() + 30000;
-  while (form == nullptr && Ms() < end) {
-    ::EnumWindows(FindOtherForm, reinterpret_cast<LPARAM>(&form));
-    if (form == nullptr) Pause(20);
-  }
+  impl->form = player::WaitWindow(L"Form1", 30000, player::Owner::OtherProcess);
   Pause(2000);  // start-up done
   return std::make_unique<ProgramProcess>(std::move(impl));
 }

@@ -1,21 +1,17 @@
 // The benchmarks' host on X11: the monotonic clock, the native pond on a
 // thread of its own (its figures copied out at each frame), the program's
-// windows seen through a connection of the calling thread's own (found in the
-// window manager's client list; XTest for the keys, the indicator's pixels for
-// its state), and the program in a process of its own with /proc for its CPU
-// time and memory.
+// windows seen and played by the player (player/x11) through a connection of
+// the calling thread's own, and the program in a process of its own with
+// /proc for its CPU time and memory.
 // The program's headers before X11's: X11 headers define None and Bool as macros.
 #include "app/tolvank_project.h"
 #include "bench/bench_host.h"
 #include "bench/bench_report.h"
+#include "player/x11/player.h"
 #include "pond/x11/pond_window.h"
 
 #include <FL/Fl.H>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,9 +38,10 @@ namespace {
 // ---------------------------------------------------------------- the program's windows from outside
 
 // Where Label14, the automation indicator, lies in the main window.
-constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
+constexpr player::Box kIndicator{24, 376, 24 + 226, 376 + 30};
 
-// A connection of the calling thread's own: the program's are used by its GUI thread.
+// A connection of the calling thread's own: the program's are used by its GUI
+// thread. The user's gestures and reads are the player's (player/x11).
 class Remote {
  public:
   Remote() : display_(XOpenDisplay(nullptr)) {}
@@ -54,88 +51,9 @@ class Remote {
   Remote(const Remote&) = delete;
   Remote& operator=(const Remote&) = delete;
 
-  // The window manager's client shown with that title, 0 if none.
-  Window Find(const char* title) {
-    if (display_ == nullptr) return 0;
-    for (Window w : Clients()) {
-      XWindowAttributes a{};
-      if (TitleOf(w) == title && XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable) {
-        return w;
-      }
-    }
-    return 0;
-  }
-
-  void PressCtrlF1() {
-    if (display_ == nullptr) return;
-    const KeyCode ctrl = XKeysymToKeycode(display_, XK_Control_L);
-    const KeyCode f1 = XKeysymToKeycode(display_, XK_F1);
-    XTestFakeKeyEvent(display_, ctrl, True, CurrentTime);
-    XTestFakeKeyEvent(display_, f1, True, CurrentTime);
-    XTestFakeKeyEvent(display_, f1, False, CurrentTime);
-    XTestFakeKeyEvent(display_, ctrl, False, CurrentTime);
-    XSync(display_, False);
-  }
-
-  // How many pixels of `w`'s rectangle `r` are of the colour 0x00RRGGBB.
-  int Count(Window w, const TRect& r, unsigned long rgb) {
-    if (display_ == nullptr || w == 0) return 0;
-    XImage* image = XGetImage(display_, w, r.Left, r.Top, static_cast<unsigned>(r.Right - r.Left),
-                              static_cast<unsigned>(r.Bottom - r.Top), AllPlanes, ZPixmap);
-    if (image == nullptr) return 0;
-    int n = 0;
-    for (int y = 0; y < image->height; ++y) {
-      for (int x = 0; x < image->width; ++x) n += (XGetPixel(image, x, y) & 0xFFFFFFu) == rgb ? 1 : 0;
-    }
-    XDestroyImage(image);
-    return n;
-  }
-
-  // What the window manager sends when the user closes a window.
-  void RequestClose(Window w) {
-    if (display_ == nullptr || w == 0) return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, w, False, NoEventMask, &e);
-    XSync(display_, False);
-  }
+  Display* display() const { return display_; }
 
  private:
-  std::vector<Window> Clients() {
-    std::vector<Window> clients;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, DefaultRootWindow(display_),
-                           XInternAtom(display_, "_NET_CLIENT_LIST", False), 0, 1 << 16, False, XA_WINDOW,
-                           &type, &format, &items, &after, &data) == Success &&
-        data != nullptr) {
-      if (format == 32) {
-        const auto* ids = reinterpret_cast<const unsigned long*>(data);
-        clients.assign(ids, ids + items);
-      }
-      XFree(data);
-    }
-    return clients;
-  }
-
-  std::string TitleOf(Window w) {
-    std::string title;
-    char* name = nullptr;
-    if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
-      title = name;
-      XFree(name);
-    }
-    return title;
-  }
-
   Display* display_;
 };
 
@@ -255,19 +173,28 @@ void RunProgramWithController(void (*controller)(), int ms) {
   thread.join();
 }
 
+// The player's connection of this thread; null without a display.
+Display* Player() { return ThisThreadsRemote().display(); }
+
 bool ProgramShown() {
-  return ThisThreadsRemote().Find("Form1") != 0 && ThisThreadsRemote().Find("Trace") != 0;
+  return Player() != nullptr && player::ShownWindow(Player(), "Form1") != 0 &&
+         player::ShownWindow(Player(), "Trace") != 0;
 }
 
-void PressCtrlF1() { ThisThreadsRemote().PressCtrlF1(); }
+void PressCtrlF1() {
+  if (Player() != nullptr) player::PressCtrlF1(Player());
+}
 
 // The indicator turns red with "INACTIF".
 bool ProgramInactive() {
-  Remote& remote = ThisThreadsRemote();
-  return remote.Count(remote.Find("Form1"), kIndicator, 0xFF0000) > 30;
+  if (Player() == nullptr) return false;
+  const Window form1 = player::ShownWindow(Player(), "Form1");
+  return form1 != 0 && player::CountColour(Player(), form1, kIndicator, 0xFF0000) > 30;
 }
 
-void RequestProgramClose() { ThisThreadsRemote().RequestClose(ThisThreadsRemote().Find("Form1")); }
+void RequestProgramClose() {
+  if (Player() != nullptr) player::RequestClose(Player(), player::ShownWindow(Player(), "Form1"));
+}
 
 struct ProgramProcess::Impl {
   pid_t pid = 0;
@@ -291,8 +218,7 @@ std::unique_ptr<ProgramProcess> ProgramProcess::Launch(const std::string& path, 
   argv.push_back(nullptr);
   auto impl = std::make_unique<Impl>();
   if (posix_spawn(&impl->pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return nullptr;
-  const double end = Ms() + 30000;
-  while (ThisThreadsRemote().Find("Form1") == 0 && Ms() < end) Pause(20);
+  if (Player() != nullptr) player::WaitWindow(Player(), "Form1", 30000);
   Pause(2000);  // start-up done
   return std::make_unique<ProgramProcess>(std::move(impl));
 }
@@ -321,7 +247,7 @@ std::vector<std::string> ProgramProcess::PeakMemory(const std::string& prefix) c
 }
 
 bool ProgramProcess::Close() {
-  ThisThreadsRemote().RequestClose(ThisThreadsRemote().Find("Form1"));
+  RequestProgramClose();
   const double end = Ms() + 20000;
   while (!(impl_->ended = Ended(impl_->pid)) && Ms() < end) Pause(20);
   return impl_->ended;

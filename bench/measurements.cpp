@@ -326,9 +326,7 @@ void ReactionController() {
       })) {
     g_controllerError = "too few catches";
   }
-  // The last hook done: the program holds shift down through it, and Ctrl+F1
-  // with shift is another key.
-  Pause(500);
+  // The press waits until the program lets go of the shift of its last hook.
   PressCtrlF1();
   if (!WaitFor(60000, ProgramInactive)) g_controllerError = "never INACTIF";
   RequestProgramClose();

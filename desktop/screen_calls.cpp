@@ -25,8 +25,9 @@ int ReleaseDC(Handle window, Handle dc) {
 }
 
 void Sleep(std::uint32_t milliseconds) {
-  // The drawing shown at the start of the wait takes its time out of the wait,
-  // which still ends when the caller asked.
+  // The drawing shown at the start of the wait takes its time out of the wait
+  // where the backend honours `until` (Windows, the simulated desktop); the X11
+  // backend waits the whole time after the drawing, which the server draws then.
   const std::uint64_t until = system::WaitClock() + std::uint64_t{milliseconds} * 1000u;
   toolkit::ShowPendingDrawing({.Kind = toolkit::TScreenEvent::Wait});
   system::SleepUntil(until, milliseconds);

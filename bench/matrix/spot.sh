@@ -13,6 +13,7 @@ CASTS=$3
 shift 3
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../../tests/x11/wine_wm_env.sh"
+wm_env_player "$TOOL" || exit 1
 
 wm_env_work spot
 spot_log() { echo "[spot] $*" >&2; }
@@ -33,17 +34,17 @@ wm_env_track $!
 [[ -n "$(wm_wait_window "World of Warcraft" 60)" ]] || { spot_log "the pond's window did not show"; exit 1; }
 wm_env_start_program "$TOOL" || exit 1
 TOOL_PID=$WM_ENV_PROGRAM_PID
-sleep 1
-xdotool key ctrl+F1
+wm_press_ctrl_f1
+wm_indicator_shows 008000 30 || { spot_log "Ctrl+F1 did not switch the program on"; exit 1; }
 START=$(date +%s)
 while (($(date +%s) - START < LIMIT)); do
   kill -0 "$TOOL_PID" 2>/dev/null || { spot_log "the program ended early"; break; }
   (($(field casts) >= CASTS)) && break
   sleep 2
 done
-xdotool key ctrl+F1
+wm_press_ctrl_f1
 wm_env_casts_ended "$STATS" 40
-sleep 1
+wm_indicator_shows FF0000 30 || spot_log "the program did not switch off"
 python3 - "$STATS" "$START" <<'PY'
 import json, sys, time
 p = json.load(open(sys.argv[1], encoding="utf-8"))

@@ -1,5 +1,7 @@
 // Inside of the simulated desktop, shared by the sim implementations of
-// world.h, platform.h and forms.h. Not for tests: they use world.h.
+// world.h, platform.h and forms.h. Tests use world.h; the matrix's cell
+// (bench/matrix) reaches in for ChargeCapture, to charge its replay's reads
+// as the program's are charged.
 #pragma once
 
 #include <cstdint>

@@ -57,20 +57,83 @@ TEST_F(MainWindowTest, WindowLostKeepsTheLastRectangleAndFoundAgainKeepsTheStatu
   EXPECT_EQ(Form1->Remarques_Label->Caption(), "pas de fenetre Wow Détectée");
 }
 
-TEST_F(MainWindowTest, LayoutAsDesigned) {
+TEST_F(MainWindowTest, AtStartTheIndicatorSaysHowToSwitchOn) {
   Start();
   EXPECT_EQ(Form1->Caption(), "Form1");
-  TRect outer;
-  ASSERT_TRUE(desktop::GetWindowRect(Form1->WindowHandle(), outer));
-  EXPECT_EQ(outer.Left, 942);
-  EXPECT_EQ(outer.Top, 57);
-  EXPECT_EQ(Form1->Label1->Caption(), "Position souris : ");
-  EXPECT_EQ(Form1->Label15->Caption(), "Ctrl + F1 pour activer / désactiver (laisser finir cycle)");
   EXPECT_EQ(Form1->Label14->Caption(), "Ctrl + F1 pour activer");
   EXPECT_EQ(Form1->Label14->FontColor(), clLime);
-  EXPECT_EQ(Form1->Timer1->Interval(), 100);
+  EXPECT_EQ(Form1->Label15->Caption(), "Ctrl + F1 pour activer / désactiver (laisser finir cycle)");
   EXPECT_TRUE(Form1->CycleFini);
   EXPECT_FALSE(Form1->BotActif);
+}
+
+namespace {
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+}  // namespace
+
+// What the player sees while the tool fishes at a 1024 x 768 game: both of the
+// tool's windows on the screen and clear of the zone the search sweeps (the
+// pointer there would find the tool's own cursor), and each label, at the
+// widest caption the program gave it over a whole cycle, starting inside the
+// client area and clear of every other label.
+TEST_F(MainWindowTest, WhileItFishesEveryLabelIsApartAndTheWindowsClearOfTheSearch) {
+  w.CaptureCostMs = 5;
+  auto game = AddGame({0, 0, 1024, 768});
+  game->Bobber = {290, 195, 340, 230};  // on the search's second column
+  Start();
+  game->BiteAt = w.Now() + 6000;
+  const std::uint64_t t0 = w.Now();
+  Form1->BotActif = true;
+  Form1->LancerCycle();
+  ASSERT_EQ(Entries(sim::LogKind::MouseEvent, t0).size(), 2u) << "the cycle hooked its fish";
+
+  const sim::Screen& screen = w.GetScreen();
+  const TRect onScreen{screen.OriginX, screen.OriginY, screen.OriginX + screen.Width,
+                       screen.OriginY + screen.Height};
+  for (const TForm* form : {static_cast<const TForm*>(Form1), static_cast<const TForm*>(Trace_Form)}) {
+    SCOPED_TRACE(form->Caption());
+    TRect outer;
+    ASSERT_TRUE(desktop::GetWindowRect(form->WindowHandle(), outer));
+    EXPECT_GE(outer.Left, onScreen.Left);
+    EXPECT_GE(outer.Top, onScreen.Top);
+    EXPECT_LE(outer.Right, onScreen.Right);
+    EXPECT_LE(outer.Bottom, onScreen.Bottom);
+    EXPECT_FALSE(Overlap(outer, Form1->ZoneCentrale)) << "over the search";
+  }
+
+  TRect outer;
+  ASSERT_TRUE(desktop::GetWindowRect(Form1->WindowHandle(), outer));
+  const int clientHeight = outer.Bottom - outer.Top - sim::kFrameTop - sim::kFrameBottom;
+  const int clientWidth = outer.Right - outer.Left - 2 * sim::kFrameSide;
+  struct Shown {
+    std::string name;
+    TRect box;
+  };
+  std::vector<Shown> shown;
+  Form1->ForEach<TLabel>([&](TLabel& label) {
+    std::vector<std::string> captions = Captions(label.Name());
+    captions.push_back(label.Caption());
+    TRect widest = label.Bounds();
+    for (const std::string& caption : captions) {
+      label.SetCaption(caption);
+      if (label.Bounds().Right > widest.Right) widest = label.Bounds();
+    }
+    shown.push_back({label.Name(), widest});
+  });
+  ASSERT_EQ(shown.size(), 16u);
+  EXPECT_FALSE(Captions("Remarques_Label", t0).empty());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(shown[i].name);
+    EXPECT_GE(shown[i].box.Left, 0);
+    EXPECT_LT(shown[i].box.Left, clientWidth);
+    EXPECT_GE(shown[i].box.Top, 0);
+    EXPECT_LE(shown[i].box.Bottom, clientHeight);
+    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      EXPECT_FALSE(Overlap(shown[i].box, shown[j].box)) << "over " << shown[j].name;
+    }
+  }
 }
 
 TEST_F(MainWindowTest, TickShowsThePointerAndDrawsTheMarkerLineOnly) {

@@ -32,3 +32,15 @@ ends_cleanly() {
   rc=$?
   [[ $rc -eq 0 ]]
 }
+
+# within SECONDS COMMAND...: runs COMMAND until it succeeds, at most SECONDS;
+# the status of the last run. For what another process shows only once it
+# got round to it: a label's text, a painted window.
+within() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.2
+  done
+}

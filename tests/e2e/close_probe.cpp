@@ -12,29 +12,18 @@
 #include <vector>
 
 #include "desktop/win32/native.h"
+#include "player/win32/player.h"
 
 namespace {
 
 using desktop::win32::Narrow;
+using player::TextOf;
+using player::WaitFor;
 
 constexpr wchar_t kSearching[] = L"Recherche bouchon zone centrale";
 constexpr wchar_t kNotFound[] = L"Bouchon non trouv\u00e9, r\u00e9initialisation du cycle";
 
 ULONGLONG Now() { return ::GetTickCount64(); }
-
-// Reads a window's text without sending it a message: the tool's thread is busy.
-std::wstring TextOf(HWND hwnd) {
-  wchar_t buffer[256] = {};
-  const int n = ::InternalGetWindowText(hwnd, buffer, 256);
-  return std::wstring(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
-}
-
-bool HasChild(HWND parent, const wchar_t* text) {
-  for (HWND c = ::GetWindow(parent, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
-    if (TextOf(c) == text) return true;
-  }
-  return false;
-}
 
 // The status line: the child that reads one of the cycle's statuses.
 std::wstring Status(HWND form) {
@@ -48,16 +37,6 @@ std::wstring Status(HWND form) {
   return {};
 }
 
-template <class F>
-bool WaitFor(ULONGLONG ms, F done, DWORD step = 10) {
-  const ULONGLONG end = Now() + ms;
-  while (!done()) {
-    if (Now() >= end) return false;
-    ::Sleep(step);
-  }
-  return true;
-}
-
 int g_failures = 0;
 void Expect(bool ok, const char* what) {
   std::printf("%s: %s\n", ok ? "ok" : "FAIL", what);
@@ -67,20 +46,13 @@ void Expect(bool ok, const char* what) {
 }  // namespace
 
 int main() {
-  HWND form = nullptr;
-  const bool up = WaitFor(60000, [&] {
-    form = ::FindWindowW(nullptr, L"Form1");
-    return form != nullptr && ::FindWindowW(nullptr, L"Trace") != nullptr;
-  });
+  const HWND form = player::WaitWindow(L"Form1", 60000);
+  const bool up = form != nullptr && player::WaitWindow(L"Trace", 20000) != nullptr;
   Expect(up, "the tool's windows are up");
   if (!up) return 1;
-  ::Sleep(1000);  // the start-up's first pass through the cycle
 
-  ::keybd_event(VK_CONTROL, 0, 0, 0);
-  ::keybd_event(VK_F1, 0, 0, 0);
-  ::keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0);
-  ::keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
-  Expect(WaitFor(10000, [&] { return HasChild(form, L"ACTIF"); }), "switched on");
+  player::PressCtrlF1();
+  Expect(WaitFor(10000, [&] { return player::ShowsText(form, L"ACTIF"); }), "switched on");
   const bool searching = WaitFor(30000, [&] { return Status(form) == kSearching; });
   Expect(searching, "the status line shows the search");
   if (!searching) {

@@ -25,9 +25,12 @@ program_geometry() {
   wine "$TOLVANK" >/dev/null 2>&1 &
   pid=$!
   if wait_window Form1 60 && wait_window Trace 20; then
-    sleep 1  # a few ticks
+    # The screenshot once Wine has painted both windows (the memo covering its
+    # labels is the sign), at most 15 s; the check below says if it never was.
+    # The windows and their children are all made by then.
+    painted() { wine_screenshot "$shot" && probe geometry Trace | python3 "$HERE/memo_covers.py" "$shot" >/dev/null; }
+    within 15 painted || [[ -s "$shot" ]] || fail "no screenshot"
     { probe geometry Form1; echo "--"; probe geometry Trace; } >"$out"
-    wine_screenshot "$shot" || fail "no screenshot"
     probe close Form1 >/dev/null
   else
     fail "the program's windows did not appear"

@@ -20,6 +20,7 @@
 
 #include "app/tolvank_project.h"
 #include "desktop/win32/native.h"
+#include "player/win32/player.h"
 #include "pond/pond_model.h"
 #include "pond/pond_options.h"
 #include "pond/pond_stats.h"
@@ -210,36 +211,12 @@ GuiSample SampleGui(int cast) {
 
 // ---------------------------------------------------------------- windows
 
-std::wstring WindowText(HWND hwnd) {
-  // Reads the stored text without sending a message: the GUI thread may be
-  // busy inside a cycle.
-  wchar_t buf[512];
-  const int n = ::InternalGetWindowText(hwnd, buf, 512);
-  return std::wstring(buf, static_cast<std::size_t>(std::max(n, 0)));
-}
+using player::TextOf;
 
-struct FindData {
-  const wchar_t* title;
-  DWORD pid;     // 0: any
-  bool ownOnly;  // this process only, else other processes only
-  HWND found;
-};
-
-BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam) {
-  auto* d = reinterpret_cast<FindData*>(lParam);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(hwnd, &pid);
-  const bool own = pid == ::GetCurrentProcessId();
-  if (own != d->ownOnly) return TRUE;
-  if (WindowText(hwnd) != d->title) return TRUE;
-  d->found = hwnd;
-  return FALSE;
-}
-
+// The first top-level window so titled, of this process or of another one.
 HWND FindTop(const wchar_t* title, bool ownProcess) {
-  FindData d{title, 0, ownProcess, nullptr};
-  ::EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&d));
-  return d.found;
+  return player::FindWindowTitled(title,
+                                  ownProcess ? player::Owner::ThisProcess : player::Owner::OtherProcess);
 }
 
 struct Child {
@@ -279,7 +256,7 @@ std::wstring LabelAt(HWND form, int x, int y) {
   if (!form) return {};
   const int dpi = WindowDpi(form);
   for (const Child& c : Children(form)) {
-    if (c.at.x == ::MulDiv(x, dpi, 96) && c.at.y == ::MulDiv(y, dpi, 96)) return WindowText(c.hwnd);
+    if (c.at.x == ::MulDiv(x, dpi, 96) && c.at.y == ::MulDiv(y, dpi, 96)) return TextOf(c.hwnd);
   }
   return {};
 }
@@ -311,7 +288,7 @@ std::string LayoutJson(HWND form) {
                   JsonString(Narrow(child.cls)).c_str(), child.at.x, child.at.y, r.right - r.left,
                   r.bottom - r.top, lf.lfHeight);
     out += buf;
-    out += JsonString(Narrow(WindowText(child.hwnd))) + "}";
+    out += JsonString(Narrow(TextOf(child.hwnd))) + "}";
     first = false;
   }
   return out + "]}";
@@ -358,7 +335,7 @@ std::string LabelsJson(HWND form) {
       std::snprintf(buf, sizeof buf, "{\"x\":%ld,\"y\":%ld,\"text\":", c.at.x, c.at.y);
       if (!first) out += ',';
       out += buf;
-      out += JsonString(Narrow(WindowText(c.hwnd)));
+      out += JsonString(Narrow(TextOf(c.hwnd)));
       out += '}';
       first = false;
     }
@@ -366,12 +343,7 @@ std::string LabelsJson(HWND form) {
   return out + "]";
 }
 
-void PressCtrlF1() {
-  ::keybd_event(VK_CONTROL, 0, 0, kHarnessExtraInfo);
-  ::keybd_event(VK_F1, 0, 0, kHarnessExtraInfo);
-  ::keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, kHarnessExtraInfo);
-  ::keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, kHarnessExtraInfo);
-}
+void PressCtrlF1() { player::PressCtrlF1(kHarnessExtraInfo); }
 
 // ---------------------------------------------------------------- the run
 

@@ -11,14 +11,19 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/wine_env.sh"
 source "$HERE/checks.sh"
 
-# expect_child TITLE TEXT: some child window of TITLE shows exactly TEXT.
+# shows TITLE TEXT: some child window of TITLE shows exactly TEXT.
+shows() { probe children "$1" | cut -f2- | grep -qxF -- "$2"; }
+
+# expect_child TITLE TEXT: TITLE comes to show TEXT within 10 s (the program
+# shows it at its next tick or paint).
 expect_child() {
-  local kids
-  kids=$(probe children "$1" | cut -f2-)
-  if grep -qxF -- "$2" <<<"$kids"; then ok "$1 shows \"$2\""; else
-    fail "$1 does not show \"$2\"; it shows:"; sed 's/^/    /' <<<"$kids" >&2
+  if within 10 shows "$1" "$2"; then ok "$1 shows \"$2\""; else
+    fail "$1 does not show \"$2\"; it shows:"; probe children "$1" | cut -f2- | sed 's/^/    /' >&2
   fi
 }
+
+# memo_covers_in SHOT: a screenshot in SHOT where the trace memo covers its labels.
+memo_covers_in() { wine_screenshot "$1" && probe geometry Trace | python3 "$HERE/memo_covers.py" "$1" >/dev/null; }
 
 start_program() {
   wine "$TOLVANK" >/dev/null 2>&1 &
@@ -28,7 +33,6 @@ start_program() {
     return 1
   fi
   wait_window Trace 20 || fail "the trace window did not appear"
-  sleep 1  # a few ticks
 }
 
 close_program() {
@@ -46,9 +50,10 @@ if start_program; then
   expect_child Form1 "0 , 0"
   expect_child Trace "clear"
   # Label7 to Label10 lie in the memo's rectangle, under it.
+  # Polled: the check needs both windows painted, which Wine does in its own time.
   SHOT=$(mktemp /tmp/spine-trace.XXXXXX.png)
-  wine_screenshot "$SHOT"
-  if probe geometry Trace | python3 "$HERE/memo_covers.py" "$SHOT" >&2; then ok "the trace memo covers its labels"; else
+  if within 15 memo_covers_in "$SHOT"; then ok "the trace memo covers its labels"; else
+    probe geometry Trace | python3 "$HERE/memo_covers.py" "$SHOT" >&2
     fail "labels show through the trace memo"
   fi
   rm -f "$SHOT"
@@ -71,15 +76,16 @@ if start_program; then
   for p in "333 444" "1100 60"; do
     read -r X Y <<<"$p"
     probe pointer $X $Y
-    sleep 0.6
     expect_child Form1 "$X , $Y"
   done
 
   # The marker line: red along the top of the central zone.
   SHOT=$(mktemp /tmp/spine-shot.XXXXXX.png)
   ZL=$((L + (R - L) / 4)) ZR=$((L + 3 * (R - L) / 4)) ZT=$((T + (B - T) / 5))
-  wine_screenshot "$SHOT"
   red_at() { convert "$SHOT" -crop "1x4+$1+$((ZT - 2))" -depth 8 txt:- 2>/dev/null | grep -c '#FF0000'; }
+  # A screenshot once a tick has drawn the line (at its middle), at most 10 s.
+  line_drawn() { wine_screenshot "$SHOT" && (($(red_at $(((ZL + ZR) / 2))) > 0)); }
+  within 10 line_drawn
   for x in $((ZL + 1)) $(((ZL + ZR) / 2)) $((ZR - 2)); do
     if (($(red_at $x) > 0)); then ok "marker line at ($x, $ZT)"; else fail "no red marker at ($x, $ZT)"; fi
   done

@@ -75,6 +75,7 @@ class TMainForm : public TForm {
   std::vector<TMessage> messages;
   std::vector<std::uint64_t> tickTimes;
   std::function<void()> onTick;
+  std::function<void()> onClose;
   int ticks = 0;
   int clicks = 0;
   int closes = 0;
@@ -97,6 +98,7 @@ class TMainForm : public TForm {
   void FormClose(TForm*, TCloseAction& action) override {
     ++closes;
     closeAction = action;
+    if (onClose) onClose();
   }
 };
 
@@ -211,11 +213,19 @@ inline void TheWaitLeavesTheMessageThatEndedItQueued(TProbe& probe, TApplication
   TOtherForm* other = nullptr;
   app.CreateForm(other);
   const TMessage expected = probe.ArriveLater(main, 150);
-  app.HandleMessage();  // nothing waits: it waits for the message and leaves it
-  EXPECT_TRUE(main.messages.empty());
-  EXPECT_EQ(other->ticks, 0) << "the message ended the wait";
-  PumpUntil(
-      app, [&] { return !main.messages.empty(); }, 3);
+  // Nothing waits: each handling waits for the message or, should it come
+  // late from the other process, for the slow timer. The first wait that the
+  // timer did not end is the one the message ended, and it leaves it queued.
+  bool endedByTheMessage = false;
+  for (int round = 0; round < 15 && !endedByTheMessage; ++round) {
+    const int ticks = other->ticks;
+    app.HandleMessage();
+    ASSERT_TRUE(main.messages.empty()) << "the wait handled the message that ended it";
+    endedByTheMessage = other->ticks == ticks;
+  }
+  EXPECT_TRUE(endedByTheMessage) << "the message did not come within 15 of the slow timer's intervals";
+  EXPECT_TRUE(PumpUntil(
+      app, [&] { return !main.messages.empty(); }, 15));
   probe.Settle();
   ASSERT_EQ(main.messages.size(), 1u);
   EXPECT_EQ(main.messages[0].Msg, expected.Msg);
@@ -237,20 +247,25 @@ inline void CloseRequestsTakeEffectWhenMessagesAreHandled(TProbe& probe, TApplic
   probe.RequestClose(*other);
   desktop::Sleep(200);  // busy: nothing happens yet
   EXPECT_TRUE(other->Visible());
-  app.HandleMessage();
-  EXPECT_FALSE(other->Visible());
+  // Handled once messages are: at the first handling after it arrived, which
+  // from another process may be a few handlings on.
+  EXPECT_TRUE(PumpUntil(app, [&] { return !other->Visible(); }));
   EXPECT_EQ(other->closeAction, TCloseAction::caHide);
   EXPECT_FALSE(app.Terminated());
 
   probe.RequestClose(main);
   desktop::Sleep(200);  // a tick falls due as well
   EXPECT_EQ(main.closes, 0);
-  const int ticks = main.ticks;
-  app.HandleMessage();  // the close comes before the tick, which no longer runs
+  // No tick after the close handler, the one due with it included.
+  int ticksAtClose = -1;
+  main.onClose = [&] { ticksAtClose = main.ticks; };
+  EXPECT_TRUE(PumpUntil(app, [&] { return app.Terminated(); }));
+  main.onClose = nullptr;
   EXPECT_EQ(main.closes, 1);
   EXPECT_EQ(main.closeAction, TCloseAction::caFree);
   EXPECT_TRUE(app.Terminated());
-  EXPECT_EQ(main.ticks, ticks);
+  const int ticks = main.ticks;
+  EXPECT_EQ(ticks, ticksAtClose);
   desktop::Sleep(2 * kTickMs);
   app.HandleMessage();  // and no tick after the close handler
   EXPECT_EQ(main.ticks, ticks);

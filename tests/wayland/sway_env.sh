@@ -11,7 +11,8 @@
 #
 # The program and every FILE are copied to a directory the user can read (the
 # build may lie under a home it cannot enter); NAME then names the copy in the
-# command's environment. Without one of the FILEs the run is skipped (status 77). --wine gives the command a Wine prefix of its own,
+# command's environment. Without one of the FILEs the run is skipped (status 77),
+# or fails where TOLVANK_REQUIRE_ALL=1. --wine gives the command a Wine prefix of its own,
 # owned by that user. --rules FILE adds sway commands to the session's
 # configuration (for_window rules, as a player writes them).
 #
@@ -50,6 +51,13 @@ if [[ $# -eq 0 ]]; then
 fi
 
 sway_env_log() { echo "[sway_env] $*" >&2; }
+
+for tool in sway Xwayland xdpyinfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    sway_env_log "no $tool: install the packages of ./run's PACKAGES list"
+    exit 1
+  fi
+done
 
 SESSION=""
 SWAY_PID=""
@@ -116,6 +124,10 @@ for spec in "${WITH[@]}"; do
   name=${spec%%=*}
   file=${spec#*=}
   if [[ ! -f "$file" ]]; then
+    if [[ "${TOLVANK_REQUIRE_ALL:-0}" == 1 ]]; then
+      sway_env_log "no $file: the preset that makes it is not built"
+      exit 1
+    fi
     sway_env_log "no $file: skipped (the preset that makes it is not built)"
     exit 77
   fi

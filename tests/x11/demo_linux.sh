@@ -12,6 +12,7 @@ SHOT=$3
 SECONDS_TO_FISH=${DEMO_SECONDS:-60}
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/wine_wm_env.sh"
+wm_env_player "$TOOL" || exit 1
 
 wm_env_work demo
 WORK=$WM_ENV_WORK
@@ -27,8 +28,8 @@ if [[ -z "$(wm_wait_window "World of Warcraft" 60)" ]]; then
 fi
 wm_env_start_program "$TOOL" || exit 1
 TOOL_PID=$WM_ENV_PROGRAM_PID
-sleep 1
-xdotool key ctrl+F1
+wm_press_ctrl_f1
+wm_indicator_shows 008000 30 || { demo_log "Ctrl+F1 did not switch the program on"; exit 1; }
 START=$(date +%s.%N)
 n=0
 mkdir -p "$WORK/shots"
@@ -39,13 +40,13 @@ while (($(date +%s) < END)); do
   n=$((n + 1))
   if ((n % 5 == 0)); then wine_screenshot "$WORK/shots/$(printf %04d $n).png" || true; fi
 done
-xdotool key ctrl+F1
+wm_press_ctrl_f1
 # The cycle under way finishes before the program is off (a bite is at most a
 # dozen seconds away).
 wm_env_casts_ended "$STATS" 30
+wm_indicator_shows FF0000 30 || demo_log "the program did not switch off"
 STOP=$(date +%s.%N)
 wm_env_stop "$TOOL_PID"
-sleep 1
 
 picked=$(ls "$WORK"/shots/*.png 2>/dev/null | sort | tail -n 4 | head -n 1)
 if [[ -n "$picked" ]]; then

@@ -1,8 +1,10 @@
 // What the tests of the real program in a process of its own share: starting
-// a program of ours, the user's gestures (Ctrl+F1, the window manager's close
-// request), reading the main window's indicator and status line from the
-// screen, and two witnesses of input sent where it must not go: a window of
-// another program, and the server's raw input events.
+// a program of ours, the user's gestures and reads in the tests' terms (the
+// player's, player/x11: Ctrl+F1, the window manager's close request, the
+// main window's indicator and status line from the screen), and witnesses of
+// what the program does: a window of another program and the server's raw
+// input events for input sent where it must not go, the requests to bring
+// the game forward.
 #pragma once
 
 // Google Test first, the program's headers before X11's: X11 headers define
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/platform.h"
+#include "player/x11/player.h"
 #include "tests/x11/test_client.h"
 
 #include <X11/extensions/XInput2.h>
@@ -38,50 +41,14 @@ namespace x11test {
 inline constexpr TRect kIndicator{24, 376, 24 + 226, 376 + 30};
 // The band of the main window where the status line shows, whatever its length.
 inline constexpr TRect kStatusLine{20, 330, 306, 370};
+// Where Label2 shows the pointer's position, whatever its length.
+inline constexpr TRect kPointerLabel{160, 4, 306, 28};
 
-// Whether a modifier key is down on the server's keyboard.
-inline bool ModifierHeld(Display* display) {
-  char keys[32] = {};
-  XQueryKeymap(display, keys);
-  XModifierKeymap* map = XGetModifierMapping(display);
-  if (map == nullptr) return false;
-  bool held = false;
-  for (int k = 0; k < 8 * map->max_keypermod; ++k) {
-    const KeyCode code = map->modifiermap[k];
-    if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held = true;
-  }
-  XFreeModifiermap(map);
-  return held;
-}
-
-// Ctrl+F1 as the player presses it: with no other modifier down. The program
-// holds Shift for its shift-click, which would make the press Ctrl+Shift+F1 and
-// not the hotkey; the server is grabbed from the look at the keys to the press,
-// so the program's own keys come before or after it, never in between.
-inline void PressCtrlF1(TestClient& client) {
-  Display* display = client.display();
-  const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
-  const KeyCode f1 = XKeysymToKeycode(display, XK_F1);
-  // A click holds Shift for some 120 ms: two seconds are plenty.
-  for (int tries = 0;; ++tries) {
-    XGrabServer(display);
-    if (!ModifierHeld(display) || tries == 200) break;
-    XUngrabServer(display);
-    XSync(display, False);
-    desktop::Sleep(10);
-  }
-  XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
-  XTestFakeKeyEvent(display, f1, True, CurrentTime);
-  XTestFakeKeyEvent(display, f1, False, CurrentTime);
-  XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
-  XUngrabServer(display);
-  XSync(display, False);
-}
+// Ctrl+F1 as the player presses it, with no other modifier down (see player.h).
+inline void PressCtrlF1(TestClient& client) { player::PressCtrlF1(client.display()); }
 
 // Whether a key event is one of the test's own Ctrl+F1 presses: the program never sends these keys.
-inline bool IsCtrlF1Key(Display* display, unsigned keycode) {
-  return keycode == XKeysymToKeycode(display, XK_Control_L) || keycode == XKeysymToKeycode(display, XK_F1);
-}
+inline bool IsCtrlF1Key(Display* display, unsigned keycode) { return player::IsCtrlF1Key(display, keycode); }
 
 // The top-level window with that title once it shows, 0 if it does not within the wait.
 inline Window ShownWindow(TestClient& client, const char* title, const std::function<void()>& pump,
@@ -90,54 +57,28 @@ inline Window ShownWindow(TestClient& client, const char* title, const std::func
   WaitUntil(
       [&] {
         pump();
-        found = static_cast<Window>(desktop::FindWindowA(nullptr, title));
-        XWindowAttributes a{};
-        return found != 0 && XGetWindowAttributes(client.display(), found, &a) != 0 &&
-               a.map_state == IsViewable;
+        return (found = player::ShownWindow(client.display(), title)) != 0;
       },
       milliseconds);
   return found;
 }
 
-// Every window of the window manager's client list with that title, the oldest first.
+// Every window with that title, the oldest first.
 inline std::vector<Window> WindowsTitled(TestClient& client, const char* title) {
-  Display* display = client.display();
-  std::vector<Window> found;
-  ::Atom type = None;
-  int format = 0;
-  unsigned long items = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, client.root(), client.Intern("_NET_CLIENT_LIST"), 0, 1024, False, XA_WINDOW,
-                         &type, &format, &items, &after, &data) != Success ||
-      data == nullptr) {
-    return found;
-  }
-  const auto* windows = reinterpret_cast<const unsigned long*>(data);
-  for (unsigned long k = 0; k < items; ++k) {
-    char* name = nullptr;
-    if (XFetchName(display, windows[k], &name) != 0 && name != nullptr) {
-      if (std::strcmp(name, title) == 0) found.push_back(windows[k]);
-      XFree(name);
-    }
-  }
-  XFree(data);
-  return found;
+  return player::WindowsTitled(client.display(), title);
 }
 
-// The screen's pixels over a rectangle of a window's client area, as
-// 0x00RRGGBB; on a rootless server (Xwayland), the window's own.
+inline player::Box BoxOf(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+
+// What the screen shows over a rectangle of a window's client area (see player.h).
 inline std::vector<std::uint32_t> ReadClient(TestClient& client, Window w, const TRect& r) {
-  if (!client.RootHasPixels()) return client.ReadWindow(w, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-  const TPoint origin = client.RootPosition(w);
-  return client.ReadScreen(origin.X + r.Left, origin.Y + r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  return player::ReadClient(client.display(), w, BoxOf(r));
 }
 
 // How many pixels of exactly that colour the client area shows in the rectangle.
 inline int CountColour(TestClient& client, Window w, const TRect& r, TColor color) {
   const std::uint32_t rgb = ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
-  const auto pixels = ReadClient(client, w, r);
-  return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
+  return player::CountColour(client.display(), w, BoxOf(r), rgb);
 }
 
 // The program that the variable names, if it names one, else `built`.
@@ -247,6 +188,46 @@ class Bystander {
   bool shown_ = false;
   std::vector<std::string> received_;
   int ctrlF1_ = 0;
+};
+
+// The requests to bring a window forward (_NET_ACTIVE_WINDOW, sent to the
+// root window) that any client makes: on a desktop where nothing grants them,
+// the sign that the tool went round its cycle and found the game behind.
+class ActivationWatch {
+ public:
+  explicit ActivationWatch(Window window) : display_(XOpenDisplay(nullptr)), window_(window) {
+    if (display_ == nullptr) return;
+    activate_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+  }
+  ~ActivationWatch() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  ActivationWatch(const ActivationWatch&) = delete;
+  ActivationWatch& operator=(const ActivationWatch&) = delete;
+
+  bool Ready() const { return display_ != nullptr; }
+
+  // How many requests for the window came so far.
+  int Requests() {
+    if (display_ == nullptr) return 0;
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == ClientMessage && event.xclient.message_type == activate_ &&
+          event.xclient.window == window_)
+        ++requests_;
+    }
+    return requests_;
+  }
+
+ private:
+  Display* display_;
+  Window window_;
+  ::Atom activate_ = None;
+  int requests_ = 0;
 };
 
 // The server's raw input events, whatever window they go to: every key,

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "desktop/types.h"
+#include "player/x11/player.h"
 
 namespace x11test {
 
@@ -208,17 +209,7 @@ class TestClient {
   }
 
   // What the window manager sends when the user closes a window.
-  void RequestClose(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = Intern("WM_PROTOCOLS");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(Intern("WM_DELETE_WINDOW"));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, w, False, NoEventMask, &e);
-    XSync(display_, False);
-  }
+  void RequestClose(Window w) { player::RequestClose(display_, w); }
 
   Window Focus() const {
     Window focus = None;
@@ -232,34 +223,12 @@ class TestClient {
     return ReadWindow(root(), x, y, width, height);
   }
 
-  // Whether the root window holds the screen's pixels: not on a rootless
-  // server (Xwayland), where it has none and each top-level window only its own.
-  bool RootHasPixels() const {
-    static int failed = 0;
-    failed = 0;
-    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) {
-      failed = 1;
-      return 0;
-    });
-    XImage* image = XGetImage(display_, root(), 0, 0, 1, 1, AllPlanes, ZPixmap);
-    XSync(display_, False);
-    XSetErrorHandler(previous);
-    if (image != nullptr) XDestroyImage(image);
-    return image != nullptr && failed == 0;
-  }
+  // Whether the root window holds the screen's pixels (not on Xwayland).
+  bool RootHasPixels() const { return player::RootHasPixels(display_); }
 
   // A window's pixels as 0x00RRGGBB, from its own top-left corner.
   std::vector<std::uint32_t> ReadWindow(Window w, int x, int y, int width, int height) const {
-    std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(display_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) return pixels;
-    for (int j = 0; j < height; ++j) {
-      for (int i = 0; i < width; ++i)
-        pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, i, j)) & 0xFFFFFFu);
-    }
-    XDestroyImage(image);
-    return pixels;
+    return player::ReadWindow(display_, w, {x, y, x + width, y + height});
   }
 
   // The next event of one of the types for the window, within a bounded wait.

@@ -3,7 +3,9 @@
 # the display has none (a fresh Xvfb), ended with the rest.
 #
 #   source wine_wm_env.sh     then what wine_env.sh gives, and wm_env_track PID,
-#                             wm_env_stop PID, wm_wait_window TITLE SECONDS,
+#                             wm_env_stop PID, wm_env_player TOOL,
+#                             wm_wait_window TITLE SECONDS, wm_press_ctrl_f1,
+#                             wm_indicator_shows RRGGBB SECONDS,
 #                             wm_env_work NAME, wm_env_start_program TOOL,
 #                             wm_env_casts_ended STATS SECONDS
 HERE_WM_ENV=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -31,15 +33,35 @@ wm_env_stop() {
   kill -9 "$pid" 2>/dev/null || true
 }
 
+# The user's gestures and looks are the player's (player/x11, the code the
+# tests and the benchmark host use): tolvank-player, built beside the tool.
+WM_ENV_PLAYER=""
+
+# wm_env_player TOOL: the player built beside TOOL; fails with a line on stderr without one.
+wm_env_player() {
+  WM_ENV_PLAYER="$(dirname "$1")/tolvank-player"
+  [[ -x "$WM_ENV_PLAYER" ]] && return 0
+  echo "[wm_env] no $WM_ENV_PLAYER: build the linux preset" >&2
+  return 1
+}
+
 # wm_wait_window TITLE SECONDS: the X id of a window so titled, once it is shown.
-wm_wait_window() {
-  local id="" n
-  for n in $(seq $(($2 * 5))); do
-    id=$(wine_find_window "$1")
-    [[ -n "$id" ]] && break
+wm_wait_window() { "$WM_ENV_PLAYER" wait-window "$1" "$2" 2>/dev/null; }
+
+# wm_press_ctrl_f1: Ctrl+F1 as a person presses it, once no modifier is held
+# (the program holds Shift through its shift-click).
+wm_press_ctrl_f1() { "$WM_ENV_PLAYER" ctrl-f1; }
+
+# wm_indicator_shows RRGGBB SECONDS: waits, at most that long, until the main
+# window's indicator shows that colour (008000 on, FF0000 off).
+wm_indicator_shows() {
+  local end=$((SECONDS + $2)) n
+  while ((SECONDS < end)); do
+    n=$("$WM_ENV_PLAYER" count Form1 24 376 250 406 "$1" 2>/dev/null || echo 0)
+    ((n > 30)) && return 0
     sleep 0.2
   done
-  echo "$id"
+  return 1
 }
 
 # wm_env_start_program TOOL: the native program, tracked; once its main window

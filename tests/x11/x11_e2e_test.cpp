@@ -31,6 +31,7 @@ using x11test::Bystander;
 using x11test::Child;
 using x11test::CountColour;
 using x11test::kIndicator;
+using x11test::kPointerLabel;
 using x11test::PressCtrlF1;
 using x11test::ShownWindow;
 using x11test::TestClient;
@@ -139,28 +140,45 @@ class X11EndToEnd : public ::testing::Test {
         << "the pond writes no statistics";
   }
 
+  // Waits until the tool has ticked `ticks` times more, as its pointer label
+  // shows: the pointer goes to a new place over the game each time (nothing
+  // there takes a move for a gesture), and the label's pixels change with it.
+  bool Ticked(Window form1, Window game, int ticks) {
+    TRect outer{};
+    if (!desktop::GetWindowRect(game, outer)) return false;
+    for (int k = 0; k < ticks; ++k) {
+      const auto shown = x11test::ReadClient(client, form1, kPointerLabel);
+      XTestFakeMotionEvent(client.display(), -1, outer.Left + 40 + 9 * (k % 20),
+                           outer.Bottom - 60 - 7 * (k % 3), CurrentTime);
+      XSync(client.display(), False);
+      if (!WaitUntil([&] { return x11test::ReadClient(client, form1, kPointerLabel) != shown; }, 10'000))
+        return false;
+    }
+    return true;
+  }
+
   // Ten casts with a bobber the grid cannot miss: at least nine catches, never
   // a strike early or beside the bobber, nothing sent while off, nothing to
   // any other window. On X11 another program's window is in front when the
   // tool is switched on and the tool brings the game forward; on a Wayland
-  // desktop the player gives the game the focus (`game`).
-  void TenCasts(Pond& pond, Window game = 0) {
+  // desktop the player gives the game the focus (`playerFocuses`).
+  void TenCasts(Pond& pond, Window game, bool playerFocuses = false) {
     Child tolvank(ToolProgram(), {});
     const Window form1 = ShownWindow(client, "Form1", [] {});
     ASSERT_NE(form1, 0u);
     Bystander bystander(client);
-    if (game == 0) {
+    if (!playerFocuses) {
       ASSERT_TRUE(bystander.ShownInFront());
     } else {
       ASSERT_TRUE(FocusedByTheCompositor(game));
     }
-    // Switched off, it sends nothing: a few ticks go by first.
-    desktop::Sleep(1000);
+    // Switched off, it sends nothing: the tool is seen to tick a few times first.
+    ASSERT_TRUE(Ticked(form1, game, 5)) << "the pointer label does not follow the pointer";
     EXPECT_EQ(Field(pond.Stats(), "keysReceived"), 0);
     EXPECT_EQ(Field(pond.Stats(), "clicksReceived"), 0);
 
     PressCtrlF1(client);
-    if (game == 0) {
+    if (!playerFocuses) {
       EXPECT_GE(bystander.CtrlF1Keys(), 1) << "the bystander did not have the keyboard";
     }
     int casts = 0;
@@ -175,8 +193,9 @@ class X11EndToEnd : public ::testing::Test {
     // Switched off during a cycle: the cycle finishes, then the indicator turns red.
     PressCtrlF1(client);
     ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }, 60'000));
+    // Ticks that would each start a cycle if it were still on.
     const std::string atOff = pond.Stats();
-    desktop::Sleep(1500);
+    EXPECT_TRUE(Ticked(form1, game, 5)) << "the pointer label does not follow the pointer";
     const std::string later = pond.Stats();
     EXPECT_EQ(Field(later, "keysReceived"), Field(atOff, "keysReceived")) << "a key after the switch off";
     EXPECT_EQ(Field(later, "clicksReceived"), Field(atOff, "clicksReceived"))
@@ -315,7 +334,8 @@ class X11EndToEnd : public ::testing::Test {
            WaitUntil([&] { return desktop::GetForegroundWindow() == game && client.Focus() == game; });
   }
 
-  // Wine runs this pond.exe for the test, when it names one.
+  // Wine runs this pond.exe for the test: the scripts that run these tests
+  // name it, or end with a skip of their own when the windows preset is not built.
   bool UseWinePond() {
     const char* exe = std::getenv("TOLVANK_WINE_POND");
     if (exe == nullptr || *exe == 0) return false;
@@ -332,22 +352,22 @@ TEST_F(X11EndToEnd, TenCastsAtTheNativePond) {
   Window game = 0;
   ASSERT_NO_FATAL_FAILURE(
       StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
-  TenCasts(*pond);
+  TenCasts(*pond, game);
 }
 
 TEST_F(X11EndToEnd, TenCastsAtTheWindowsPondUnderWine) {
-  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  ASSERT_TRUE(UseWinePond()) << "TOLVANK_WINE_POND names no pond.exe";
   std::unique_ptr<Pond> pond;
   Window game = 0;
   ASSERT_NO_FATAL_FAILURE(
       StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
-  TenCasts(*pond);
+  TenCasts(*pond, game);
 }
 
 TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheNativePond) { GameClosedDuringTheWatch(); }
 
 TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheWindowsPondUnderWine) {
-  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  ASSERT_TRUE(UseWinePond()) << "TOLVANK_WINE_POND names no pond.exe";
   GameClosedDuringTheWatch();
 }
 
@@ -371,7 +391,7 @@ class WaylandEndToEnd : public X11EndToEnd {
     Window game = 0;
     ASSERT_NO_FATAL_FAILURE(
         StartPond({"--seed=11", "--bobber=48x40", "--bite-min=9000", "--bite-max=11000"}, pond, game));
-    TenCasts(*pond, game);
+    TenCasts(*pond, game, true);
   }
 };
 
@@ -422,7 +442,7 @@ TEST_F(WaylandEndToEnd, ToolWindowsClearOfTheSearch) {
 TEST_F(WaylandEndToEnd, TenCastsAtTheNativePond) { TenCastsWithTheGameInFront(); }
 
 TEST_F(WaylandEndToEnd, TenCastsAtTheWindowsPondUnderWine) {
-  if (!UseWinePond()) GTEST_SKIP() << "TOLVANK_WINE_POND names no pond.exe";
+  ASSERT_TRUE(UseWinePond()) << "TOLVANK_WINE_POND names no pond.exe";
   TenCastsWithTheGameInFront();
 }
 

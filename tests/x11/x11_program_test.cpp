@@ -227,8 +227,10 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
 
 // On a Wayland desktop, while a native Wayland window has the focus, the X
 // window manager records no active window (None), and does not bring the game
-// forward when asked: the tool, switched on, sends nothing at all. Once the
-// game is in front it casts: the watch of the server's input could see it.
+// forward when asked: the tool, switched on, sends nothing at all. The check
+// waits for the tool to ask for the game again and again, each time a cycle
+// that would have cast; once the game is in front it casts, as the watch of
+// the server's input sees.
 TEST(X11NoWmProgram, SendsNothingWhileAWaylandWindowIsInFront) {
   TestClient client;
   ASSERT_NE(client.display(), nullptr) << "no X display";
@@ -245,6 +247,8 @@ TEST(X11NoWmProgram, SendsNothingWhileAWaylandWindowIsInFront) {
   // The X server's focus may stay on the game; the window manager's record is what counts.
   XSetInputFocus(client.display(), game, RevertToParent, CurrentTime);
   x11test::ActiveWindowRecord record(client, None);
+  x11test::ActivationWatch asked(game);
+  ASSERT_TRUE(asked.Ready());
 
   Child tolvank(TOLVANK_PROGRAM, {});
   ASSERT_TRUE(tolvank.Started());
@@ -254,8 +258,10 @@ TEST(X11NoWmProgram, SendsNothingWhileAWaylandWindowIsInFront) {
   ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clLime) > 50; }, 20'000));
   PressCtrlF1(client);
   ASSERT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clGreen) > 30; }, 20'000));
-  // Some thirty ticks, a dozen requests to bring the game forward.
-  desktop::Sleep(3000);
+  // Between two requests a cycle has closed: four are three whole cycles.
+  const int before = asked.Requests();
+  EXPECT_TRUE(WaitUntil([&] { return asked.Requests() >= before + 4; }, 30'000))
+      << "the tool did not ask for the game: " << asked.Requests() - before << " requests";
   const auto behind = input.Take();
   EXPECT_EQ(behind.Keys, 0);
   EXPECT_EQ(behind.Buttons, 0);

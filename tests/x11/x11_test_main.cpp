@@ -1,9 +1,12 @@
 // The X11 tests' entry. Run as `--register-ctrl-f1`, it is the second copy
 // of the program that tries to take Ctrl+F1: exit status 0 if it could, 1 if
-// not, 2 without a display.
+// not, 2 without a display. A run where a test skipped ends with status 77
+// (ctest's skip), or fails naming it where TOLVANK_REQUIRE_ALL=1: there
+// every component is installed and a skip hides a fault.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,5 +35,19 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+  if (status != 0 || run.skipped_test_count() == 0) return status;
+  const char* requireAll = std::getenv("TOLVANK_REQUIRE_ALL");
+  if (requireAll == nullptr || std::strcmp(requireAll, "1") != 0) return 77;
+  for (int i = 0; i < run.total_test_suite_count(); ++i) {
+    const ::testing::TestSuite& suite = *run.GetTestSuite(i);
+    for (int j = 0; j < suite.total_test_count(); ++j) {
+      const ::testing::TestInfo& test = *suite.GetTestInfo(j);
+      if (test.result()->Skipped())
+        std::fprintf(stderr, "skipped where every component is installed: %s.%s\n", suite.name(),
+                     test.name());
+    }
+  }
+  return 1;
 }
