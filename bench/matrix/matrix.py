@@ -4,8 +4,9 @@ simulated desktop, over the pond's conditions and the bobber's sizes.
 
     matrix.py CELL_PROGRAM DOCS_DIR [--capture-us=N] [--casts=N] [--jobs=N]
 
-Runs every cell with CELL_PROGRAM (matrix_cell, from the `bench` preset), each
-in a process of its own, and writes DOCS_DIR/matrix.md and DOCS_DIR/matrix.png.
+Runs every cell (a condition, a bobber size and a bite style) with
+CELL_PROGRAM (matrix_cell, from the `bench` preset), each in a process of its
+own, and writes DOCS_DIR/matrix.md and DOCS_DIR/matrix.png.
 """
 import json
 import os
@@ -15,7 +16,9 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-SEED = 19
+# A seed the bite rule was not tuned on (it was tuned on 19; validate.py judges
+# it on five more).
+SEED = 23
 # Virtual cost of one screen capture: one pass of the watch of the native Linux
 # build, as `./run bench` measures it (linux_bench watch: watch_per_s 4,579 on
 # the build machine, so 218 µs a pass; the Windows build under Wine made 2,099).
@@ -27,6 +30,8 @@ SIZES = [(24, 20), (32, 26), (40, 32), (48, 40), (64, 52)]
 # 3 s of averaging, as at the game. (The pond's own default, 7 to 10 s, lets a
 # slow search on a loaded machine run into the bite.)
 BASE = ["--bite-min=9000", "--bite-max=11000"]
+# How the fish bite: the pond's plunge (its default), a dip of the float, a splash beside it.
+STYLES = ["plunge", "dip", "splash"]
 
 # Conditions: each one changed alone from the default pond, then the pairs
 # in which one condition may mend or worsen another. Every row runs at every size.
@@ -52,14 +57,11 @@ ROWS = [
       "--cursor-margin=4"]),
 ]
 RULE_TEXT = {
-    "program": "the program's rule: more than 5 % from the average of the watch's first 3 s",
-    "swing": "the same, but the threshold no narrower than the swing (highest less lowest) seen in those 3 s",
-    "trailing": "5 % from the average of the last 3 s, the reference following the scene",
-    "trailing+swing": "both: the average of the last 3 s, the threshold no narrower than their swing",
-    "recent 250 ms": "5 % from the average of the last 250 ms: only a sudden change hooks",
-    "15 %": "the program's rule with a threshold of 15 % instead of 5 % (a bite moves the checksum by about 30 %)",
-    "250 ms, 10 %": "10 % from the average of the last 250 ms: a reference that follows the scene and a wider threshold",
-    "250 ms, 15 %": "the same with 15 %",
+    "program": "the program's rule (`BiteRule`): pixels out of the colour ranges the scene has shown them",
+    "checksum 5 %": "the former rule: the checksum more than 5 % from its average over the watch's first 3 s",
+    "trailing+swing": "the checksum against the average of the last 3 s, the threshold no narrower than their swing",
+    "250 ms, 10 %": "the checksum 10 % from the average of the last 250 ms",
+    "checksum 15 %": "the former rule with a threshold of 15 % instead of 5 %",
 }
 
 
@@ -70,9 +72,9 @@ def option(args, name, default):
     return default
 
 
-def run_cell(program, row_args, size, casts, capture_us):
+def run_cell(program, row_args, size, style, casts, capture_us):
     args = [program, f"--seed={SEED}", f"--bobber={size[0]}x{size[1]}", f"--casts={casts}",
-            f"--capture-us={capture_us}", "--replay"] + BASE + row_args
+            f"--capture-us={capture_us}", f"--bite-style={style}", "--replay"] + BASE + row_args
     done = subprocess.run(args, capture_output=True, text=True)
     if done.returncode != 0:
         # A pond without this condition refuses its option: the cell is left out.
@@ -81,31 +83,12 @@ def run_cell(program, row_args, size, casts, capture_us):
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
-def run_emulated(program, bob, size, casts, capture_us):
-    """A float bobbing by `bob` px, emulated in the replay: the capture moves against a still scene."""
-    args = [program, f"--seed={SEED}", f"--bobber={size[0]}x{size[1]}", f"--casts={casts}",
-            f"--capture-us={capture_us}", "--replay-only", f"--emulated-bob={bob}"] + BASE
-    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
-    return json.loads(out.strip().splitlines()[-1])
-
-
-EMULATED_BOBS = [1, 2, 3]
-
-
 def pct(n, d):
     return 100.0 * n / d if d else 0.0
 
 
 def median(values):
     return statistics.median(values) if values else 0.0
-
-
-def shares(moves, key):
-    """Median of each part of the idle departure, in % of the reference, signed."""
-    parts = [m[key] for m in moves if m.get("idleAtMs", -1) >= 0]
-    if not parts:
-        return [0.0, 0.0, 0.0]
-    return [100 * statistics.median(p[i] for p in parts) for i in range(3)]
 
 
 def colour(rate):
@@ -133,8 +116,8 @@ def draw_png(path, grid, capture_us, casts, names=None):
             "-annotate", "+16+32", "Where it catches fish: fish caught per cast",
             "-font", font, "-pointsize", "14", "-fill", "#404040",
             "-annotate", "+16+56",
-            f"The program on the simulated desktop against the practice pond, {casts} casts a cell, "
-            f"watch at {1e6 / capture_us:.0f} passes/s"]
+            f"The program against the practice pond (simulated desktop), {casts} casts a cell and bite style, "
+            f"the three styles together"]
     for j, (w, h) in enumerate(SIZES):
         x = label_w + j * cell_w
         cmds += ["-fill", "#202020", "-font", font + "-Bold", "-pointsize", "15",
@@ -201,38 +184,27 @@ def spot_section(add, spots):
     add("")
 
 
-def emulated_section(add, emulated):
-    add("## A bobbing float, emulated")
-    add("")
-    add("The watch's capture moved up and down by 1 to 3 px over 2 s against a still scene (as a "
-        "float that bobs under a capture that hugs it looks to the watch), in the replay: fish caught "
-        "per found bobber under the program's rule and under the other rules below, the widest "
-        "departure before the bite (median), and how it splits over the capture's thirds of rows "
-        "(top, middle, bottom; the float's red cap, dark waterline band and white belly), in % of "
-        "the reference, and the smallest departure a bite made.")
-    add("")
-    rules = [r["name"] for r in emulated[0]["cell"]["rules"]]
-    add("| bob | size | idle swing | top / middle / bottom | smallest bite | " + " | ".join(f"`{n}`" for n in rules) + " |")
-    add("|---|---|---:|---|---:|" + "---:|" * len(rules))
-    for e in emulated:
-        c = e["cell"]
-        moves = [m for m in c["replayMoves"] if m["idleAtMs"] >= 0]
-        idle = median([m["idle"] for m in moves]) * 100
-        rows = shares(moves, "rows")
-        bite = min([m["bite"] for m in moves] or [0]) * 100
-        cells = [f"{pct(r['caught'], r['found']):.0f} %" + (f" ({r['early']} early)" if r["early"] else "")
-                 for r in c["rules"]]
-        add(f"| {e['bob']} px | {e['size'][0]} × {e['size'][1]} | {idle:.1f} % | "
-            + " / ".join(f"{v:+.1f}" for v in rows) + f" % | {bite:.0f} % | " + " | ".join(cells) + " |")
-    add("")
+def per_cast(cell, rule=None):
+    """Fish caught per cast: the program's own cycle, or a replayed rule's (its found less the zones too small)."""
+    if rule is None:
+        return cell["caught"] / cell["casts"]
+    r = cell["rules"][rule]
+    return r["caught"] / cell["casts"]
 
 
-def write_md(path, results, capture_us, casts, spots=None, emulated=None):
+def mean_over_styles(cells, rule=None):
+    present = [c for c in cells.values() if c]
+    return sum(per_cast(c, rule) for c in present) / len(present) if present else None
+
+
+def write_md(path, results, capture_us, casts, spots=None):
     lines = []
     add = lines.append
     add("# Where it catches fish: the catch-rate matrix")
     add("")
-    add("Written by `./run matrix` (`bench/matrix/matrix.py`); do not edit by hand.")
+    add("Written by `./run matrix` (`bench/matrix/matrix.py`); do not edit by hand. How the bite "
+        "rule fares on seeds it was not tuned on, cell by cell against the acceptance: "
+        "[matrix_validation.md](matrix_validation.md) (`./run matrix validate`).")
     add("")
     add("![Fish caught per cast, by condition and bobber size](matrix.png)")
     add("")
@@ -241,107 +213,88 @@ def write_md(path, results, capture_us, casts, spots=None, emulated=None):
     add(f"Each cell runs the program's own portable code (`TForm1` and its cycle: cast, grid search, "
         f"delimitation, bite watch, hook) against the practice pond on the simulated desktop, in virtual "
         f"time, for {casts} casts (pond seed {SEED}, the same in every cell, so that cells differ only in "
-        f"their condition; bites 9 to 11 s after the bobber shows, as in the demo and the end-to-end tests; a 1024 × 768 "
-        f"game window). The pond paints a frame every 16 ms as on a real desktop.")
+        f"their condition, and not the seed the bite rule was tuned on; bites 9 to 11 s after the bobber "
+        f"shows, as in the demo and the end-to-end tests; a 1024 × 768 game window). The pond paints a "
+        f"frame every 16 ms as on a real desktop. Each condition runs with each of the pond's bite styles: "
+        f"the plunge (the float pulled under in a ring of foam), the dip (the float jerked down by a "
+        f"quarter of its height for 600 ms, then afloat again while the fish stays on) and the splash "
+        f"(spray over the float's lower half for 500 ms, the float unmoved).")
     add("")
     add(f"A screen capture costs {capture_us} µs of virtual time, so the watch makes "
-        f"{1e6 / capture_us:.0f} passes a second and its 3-second average takes in about "
-        f"{3e6 / capture_us:,.0f} samples (some 190 frames of the game, each seen many times). The cost "
-        f"is the watch rate `./run bench` measures (mode `watch`: the program's own watch, capture, "
-        f"drawing, checksum and label, over a 40 × 40 bobber): `linux_bench watch` gave 4,579 passes "
-        f"a second for the native Linux build, the one the spot checks run, hence 218 µs; "
-        f"`win32_bench.exe watch` under Wine gave 2,099 (476 µs). Either way every frame is seen "
-        f"several times, so the figures hardly depend on it; the search's grid and walk cost only "
-        f"their own waits, as on an idle machine (2.8 to 3.9 % more there).")
+        f"{1e6 / capture_us:.0f} passes a second: the watch rate `./run bench` measured for the native "
+        f"Linux build (`linux_bench watch`: 4,579 passes a second, hence 218 µs; `win32_bench.exe watch` "
+        f"under Wine gave 2,099, 476 µs). Either way every frame of the game is seen several times.")
     add("")
     add("Design: one condition at a time from today's pond, each at every size (the size decides "
         "whether the search's grid finds the bobber at all and how much of the capture the float fills, "
         "so it is the factor every condition is crossed with), then the pairs in which one condition "
-        "could mend or worsen another: a wider cursor area with a bobbing float (more water in the "
-        "capture dilutes the bob), a bob on rough water and with drifting light (departures that add "
-        "up), heavy rain at night (the brightest streaks over the darkest water), and all of them at "
-        "once. A full factorial (5 sizes × 4 bobs × 2 margins × 2 waters × 3 rains × 2 drifts × "
-        "3 scenes = 1,440 cells) would take hours and show mostly the same effects again.")
+        "could mend or worsen another: a wider cursor area with a bobbing float, a bob on rough water "
+        "and with drifting light, heavy rain at night (the brightest streaks over the darkest water), "
+        "and all of them at once.")
     add("")
     add("Figures: *found*: casts whose bobber the search found, of all casts; *caught*, *early* "
         "(hooked before the bite: the fish is scared off) and *missed* (the bite came and went, or "
         "the hook came after the cast ended): of the found ones, so they add up to 100 %. *Fish/cast* "
-        "is what the heat map shows: found × caught. *Idle swing*: the widest departure of the "
-        "watch's checksum from its reference before the bite, median over the cell's watches, in % "
-        "of the reference (the rule hooks above 5 %); *bite*: the departure at the pass that saw the bite and hooked.")
+        "is found × caught. *Former rule*: the same casts replayed under the rule the program had "
+        "before (the capture's checksum more than 5 % from its average over the watch's first 3 s), "
+        "fish per cast. A bobber that the search delimited narrower or lower than 10 px is hooked at "
+        "once, unwatched (the search's doing): it counts as found and early in the program's figures.")
     add("")
-    add("## Fish caught per cast")
+    add("## Fish caught per cast, the three bite styles together")
+    add("")
+    add("The program's rule, and in brackets the former rule on the same casts.")
     add("")
     add("| condition | " + " | ".join(f"{w} × {h}" for w, h in SIZES) + " |")
     add("|---|" + "---:|" * len(SIZES))
     for i, (name, _) in enumerate(ROWS):
         cells = []
         for j in range(len(SIZES)):
-            r = results[i][j]
-            cells.append(f"{pct(r['caught'], r['casts']):.0f} %" if r else "not run")
+            now, old = mean_over_styles(results[i][j]), mean_over_styles(results[i][j], rule=1)
+            cells.append(f"{100 * now:.0f} % ({100 * old:.0f} %)" if now is not None else "not run")
         add(f"| {name} | " + " | ".join(cells) + " |")
     add("")
     add("## Every cell")
     add("")
-    add("| condition | size | found | caught | early | missed | fish/cast | idle swing | bite at the hook |")
-    add("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    add("| condition | size | bite | found | caught | early | missed | fish/cast | former rule |")
+    add("|---|---|---|---:|---:|---:|---:|---:|---:|")
     for i, (name, _) in enumerate(ROWS):
         for j, (w, h) in enumerate(SIZES):
-            r = results[i][j]
-            if not r:
-                continue
-            f = r["found"]
-            idle = median([m["idle"] for m in r["moves"]]) * 100
-            bite = median([m["bite"] for m in r["moves"] if m["bite"] > 0]) * 100
-            add(f"| {name} | {w} × {h} | {pct(f, r['casts']):.0f} % | {pct(r['caught'], f):.0f} % | "
-                f"{pct(r['early'], f):.0f} % | {pct(r['missed'], f):.0f} % | {pct(r['caught'], r['casts']):.0f} % | "
-                f"{idle:.1f} % | {bite:.0f} % |")
+            for style in STYLES:
+                r = results[i][j].get(style)
+                if not r:
+                    continue
+                f = r["found"]
+                add(f"| {name} | {w} × {h} | {style} | {pct(f, r['casts']):.0f} % | {pct(r['caught'], f):.0f} % | "
+                    f"{pct(r['early'], f):.0f} % | {pct(r['missed'], f):.0f} % | {pct(r['caught'], r['casts']):.0f} % | "
+                    f"{100 * per_cast(r, rule=1):.0f} % |")
     add("")
-    add("## What moves the checksum")
-    add("")
-    add("At the widest departure before the bite, in a replay of the same casts (the same search, "
-        "then the captures a watch takes, none hooked): the departure in % of the reference, split "
-        "by colour byte and by third of the capture's rows (top, middle, bottom), medians over the "
-        "watches of the 40 × 32 and 24 × 20 columns.")
-    add("")
-    add("| condition | size | idle swing | red | green | blue | top rows | middle | bottom rows |")
-    add("|---|---|---:|---:|---:|---:|---:|---:|---:|")
-    for i, (name, _) in enumerate(ROWS):
-        for j, (w, h) in enumerate(SIZES):
-            if (w, h) not in ((40, 32), (24, 20)) or not results[i][j]:
-                continue
-            moves = results[i][j].get("replayMoves", [])
-            idle = median([m["idle"] for m in moves if m["idleAtMs"] >= 0]) * 100
-            ch = shares(moves, "channels")
-            ro = shares(moves, "rows")
-            add(f"| {name} | {w} × {h} | {idle:.1f} % | " + " | ".join(f"{v:+.1f} %" for v in ch + ro) + " |")
-    add("")
-    if emulated:
-        emulated_section(add, emulated)
     if spots:
         spot_section(add, spots)
     add("## Other bite rules, replayed")
     add("")
-    add("The same casts replayed under other rules (prototypes inside the matrix tool, not in the "
-        "program): fish caught per cast, summed over the five sizes of each row. A rule hooks when its "
-        "departure is seen; the hook reaches the pond 20 ms later, as the program's does.")
+    add("The same casts replayed under other rules through the same interface as the program's "
+        "(`BiteJudge`): fish caught per cast, over the five sizes and three bite styles of each row. "
+        "A rule hooks when it decides; the hook reaches the pond 60 ms later, as the program's does "
+        "(20 ms with shift held, then 40 ms with the pointer on the float).")
     add("")
-    rules = [r["name"] for r in results[0][0]["rules"]] if results[0][0] else []
+    first = next(c for row in results for cell in row for c in cell.values() if c)
+    rules = [r["name"] for r in first["rules"]]
     for name in rules:
         add(f"- `{name}`: {RULE_TEXT.get(name, name)}")
     add("")
     add("| condition | " + " | ".join(f"`{n}`" for n in rules) + " |")
     add("|---|" + "---:|" * len(rules))
     for i, (name, _) in enumerate(ROWS):
-        if not all(results[i]):
+        cells_all = [c for cell in results[i] for c in cell.values() if c]
+        if not cells_all:
             continue
-        cells = []
+        out = []
         for k in range(len(rules)):
-            caught = sum(results[i][j]["rules"][k]["caught"] for j in range(len(SIZES)))
-            early = sum(results[i][j]["rules"][k]["early"] for j in range(len(SIZES)))
-            casts_all = sum(results[i][j]["casts"] for j in range(len(SIZES)))
-            cells.append(f"{pct(caught, casts_all):.0f} % ({early} early)")
-        add(f"| {name} | " + " | ".join(cells) + " |")
+            caught = sum(c["rules"][k]["caught"] for c in cells_all)
+            early = sum(c["rules"][k]["early"] for c in cells_all)
+            casts_all = sum(c["casts"] for c in cells_all)
+            out.append(f"{pct(caught, casts_all):.0f} % ({early} early)")
+        add(f"| {name} | " + " | ".join(out) + " |")
     add("")
     with open(path, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))
@@ -359,34 +312,25 @@ def main():
     # --rows=0,9,10: those rows alone; the others are left out of the figures.
     only = [a.split("=", 1)[1] for a in extra if a.startswith("--rows=")]
     rows = range(len(ROWS)) if not only else [int(k) for k in only[0].split(",")]
-    tasks = [(i, j) for i in rows for j in range(len(SIZES))]
-    results = [[None] * len(SIZES) for _ in ROWS]
+    tasks = [(i, j, style) for i in rows for j in range(len(SIZES)) for style in STYLES]
+    results = [[{} for _ in SIZES] for _ in ROWS]
 
     def one(task):
-        i, j = task
-        r = run_cell(program, ROWS[i][1], SIZES[j], casts, capture_us)
-        if r is None:
-            return task, r
-        print(f"[matrix] {ROWS[i][0]}, {SIZES[j][0]} x {SIZES[j][1]}: {r['caught']} of {r['casts']} caught, "
-              f"{r['found']} found, {r['early']} early, {r['missed']} missed", file=sys.stderr, flush=True)
+        i, j, style = task
+        r = run_cell(program, ROWS[i][1], SIZES[j], style, casts, capture_us)
+        if r is not None:
+            print(f"[matrix] {ROWS[i][0]}, {SIZES[j][0]} x {SIZES[j][1]}, {style}: {r['caught']} of "
+                  f"{r['casts']} caught, {r['found']} found, {r['early']} early, {r['missed']} missed",
+                  file=sys.stderr, flush=True)
         return task, r
 
-    emulated = []
-    if "--emulated-only" in extra:
-        saved = json.load(open(os.path.join(docs, "matrix.json")))
-        results = saved["cells"]
-        tasks = []
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for (i, j), r in pool.map(one, tasks):
-            results[i][j] = r
-        emulate = [(b, size) for b in EMULATED_BOBS for size in SIZES]
-        for (b, size), c in zip(emulate, pool.map(lambda t: run_emulated(program, t[0], t[1], casts, capture_us),
-                                                  emulate)):
-            emulated.append({"bob": b, "size": size, "cell": c})
+        for (i, j, style), r in pool.map(one, tasks):
+            results[i][j][style] = r
     os.makedirs(docs, exist_ok=True)
     with open(os.path.join(docs, "matrix.json"), "w") as out:
-        json.dump({"captureMicros": capture_us, "casts": casts, "seed": SEED,
-                   "rows": [r[0] for r in ROWS], "sizes": SIZES, "cells": results, "emulated": emulated}, out)
+        json.dump({"captureMicros": capture_us, "casts": casts, "seed": SEED, "styles": STYLES,
+                   "rows": [r[0] for r in ROWS], "sizes": SIZES, "cells": results}, out)
     render(docs)
     return 0
 
@@ -399,19 +343,9 @@ def render(docs):
     spot_path = os.path.join(docs, "matrix_spot.json")
     if os.path.exists(spot_path):
         spots = json.load(open(spot_path))
-    grid = [[results[i][j]["caught"] / results[i][j]["casts"] if results[i][j] else None for j in range(len(SIZES))]
-            for i in range(len(ROWS))]
-    names = [name for name, _ in ROWS]
-    # A pond without the bob: its rows from the emulated bob, the program's rule replayed.
-    for e in saved.get("emulated") or []:
-        i = next((k for k, (_, a) in enumerate(ROWS) if a == [f"--bob={e['bob']}"]), None)
-        j = SIZES.index(tuple(e["size"]))
-        if i is not None and grid[i][j] is None:
-            program = e["cell"]["rules"][0]
-            grid[i][j] = program["caught"] / casts
-            names[i] = ROWS[i][0] + " (emulated)"
-    draw_png(os.path.join(docs, "matrix.png"), grid, capture_us, casts, names)
-    write_md(os.path.join(docs, "matrix.md"), results, capture_us, casts, spots, saved.get("emulated"))
+    grid = [[mean_over_styles(results[i][j]) for j in range(len(SIZES))] for i in range(len(ROWS))]
+    draw_png(os.path.join(docs, "matrix.png"), grid, capture_us, casts)
+    write_md(os.path.join(docs, "matrix.md"), results, capture_us, casts, spots)
 
 
 if __name__ == "__main__":

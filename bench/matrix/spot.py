@@ -19,12 +19,13 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 import matrix  # noqa: E402  (the cells' rows and sizes)
 
-# name: (row of the matrix, size)
+# name: (row of the matrix, size, bite style)
 CELLS = {
-    "default": (0, (48, 40)),
-    "bob2": (2, (48, 40)),
-    "heavy-rain": (7, (48, 40)),
-    "small": (0, (24, 20)),
+    "default": (0, (48, 40), "plunge"),
+    "bob2": (2, (48, 40), "plunge"),
+    "drift": (8, (48, 40), "plunge"),
+    "dip": (0, (48, 40), "dip"),
+    "rain-night": (13, (48, 40), "plunge"),
 }
 
 
@@ -62,8 +63,9 @@ def main():
     sim = json.load(open(matrix_json))
     rows = []
     for name in names:
-        row, size = CELLS[name]
-        args = [f"--seed={matrix.SEED}", f"--bobber={size[0]}x{size[1]}"] + matrix.BASE + matrix.ROWS[row][1]
+        row, size, style = CELLS[name]
+        args = ([f"--seed={matrix.SEED}", f"--bobber={size[0]}x{size[1]}", f"--bite-style={style}"] + matrix.BASE
+                + matrix.ROWS[row][1])
         with ThreadPoolExecutor(max_workers=2) as pool:
             native_run = pool.submit(run, tool, native, casts, args)
             # Two displays picked at the same moment may be the same one.
@@ -71,7 +73,7 @@ def main():
             wine_run = pool.submit(run, tool, exe, casts, args)
             results = {"native pond": native_run.result(), "pond.exe under Wine": wine_run.result()}
         j = matrix.SIZES.index(size)
-        c = sim["cells"][row][j]
+        c = sim["cells"][row][j][style]
         s = figures({"casts": c["casts"], "clicksReceived": c["found"], "catches": c["caught"],
                      "earlyHooks": c["early"]})
         for where, p in results.items():
