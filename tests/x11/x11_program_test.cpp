@@ -73,17 +73,30 @@ int TraceCount(const std::string& line) {
 // The program started in this process while another client holds Ctrl+F1:
 // its trace says so once, as soon as its windows show; a press that
 // `holderGotIt` sees reach the holder leaves its indicator as designed.
-void RunWhileCtrlF1IsHeld(TestClient& client, const std::function<bool()>& holderGotIt) {
+void RunWhileCtrlF1IsHeld(TestClient& client, const std::function<bool()>& holderGotIt,
+                          Window otherForm1 = 0) {
   const TDemarrage demarrage;
   ASSERT_NE(Form1, nullptr);
   Form1->Show();
   const auto pump = [] { Application->HandleMessage(); };
-  const auto form1 = static_cast<Window>(Form1->WindowHandle());
+  Window form1 = 0;
   ASSERT_TRUE(WaitUntil([&] {
     pump();
-    XWindowAttributes a{};
-    return XGetWindowAttributes(client.display(), form1, &a) != 0 && a.map_state == IsViewable;
+    for (Window w : x11test::WindowsTitled(client, "Form1")) {
+      XWindowAttributes a{};
+      if (w != otherForm1 && XGetWindowAttributes(client.display(), w, &a) != 0 && a.map_state == IsViewable)
+        form1 = w;
+    }
+    return form1 != 0;
   }));
+  // It opens where a first copy's main window is: aside, so that the first's indicator shows.
+  ASSERT_TRUE(WaitUntil([&] {
+    pump();
+    if (client.RootPosition(form1).X < 800) return true;
+    XMoveWindow(client.display(), form1, 420, 57);
+    XSync(client.display(), False);
+    return false;
+  })) << "the window did not move";
   EXPECT_EQ(TraceCount(kTakenTrace), 1);
 
   PressCtrlF1(client);
@@ -293,7 +306,8 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
 
   // Another copy, in this process where its trace can be read, while the
   // first holds the key: the press switches the first off, not this one.
-  RunWhileCtrlF1IsHeld(client, [&] { return CountColour(client, firstForm, kIndicator, clRed) > 30; });
+  RunWhileCtrlF1IsHeld(
+      client, [&] { return CountColour(client, firstForm, kIndicator, clRed) > 30; }, firstForm);
 
   // Their going took nothing from the first: Ctrl+F1 still switches it, on again.
   PressCtrlF1(client);
