@@ -9,6 +9,7 @@ TDemarrage::TDemarrage() : application_(std::make_unique<TApplication>()) {
   Application->Initialize();
   Application->CreateForm(Form1);
   Application->CreateForm(Trace_Form);
+  Form1->TraceHotKeyPris();
 }
 
 TDemarrage::~TDemarrage() {

@@ -94,6 +94,8 @@ class TForm1 : public TForm {
   // - CycleFini: LancerCycle, false while an active cycle runs, true after its
   //   closing step; Timer1Timer reads it so that cycles never nest.
   // - HotKeyId: CreationHotKey; WMHotKey and DestructionHotKey read it.
+  // - HotKeyPris: CreationHotKey, when another program holds Ctrl+F1;
+  //   TraceHotKeyPris reads it.
   // - Attente, DerniereDemandePremierPlan, PremierPlanDejaDemande: JeuPret and
   //   the foreground checks of the cast and the hook, while the automation
   //   waits for the game; LancerCycle and LanceLaLigne read them.
@@ -133,12 +135,16 @@ class TForm1 : public TForm {
   void DemandePremierPlan();
 
   std::int32_t HotKeyId = 0;
+  bool HotKeyPris = false;
   TAttente Attente = TAttente::Aucune;
   std::optional<std::uint64_t> DerniereDemandePremierPlan;
   // The cycle has just brought the game forward itself: the cast need not ask again.
   bool PremierPlanDejaDemande = false;
 
  public:
+  // Says in the trace that Ctrl+F1 could not be registered, if so. Start-up
+  // calls it once the trace window exists: the registration comes before it.
+  void TraceHotKeyPris();
   std::int32_t HotKeyIdForTests() const { return HotKeyId; }
 };
 

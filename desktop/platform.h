@@ -69,6 +69,11 @@ std::uint16_t GlobalAddAtomA(const char* name);
 std::uint16_t GlobalDeleteAtom(std::uint16_t atom);
 bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_t vk);
 bool UnregisterHotKey(Handle window, int id);
+// Not a system call: tells the player, outside the program's windows, that the
+// hotkey RegisterHotKey just refused is held by another program. On X11 a line
+// on stderr, naming the holder's kind; nothing on Windows, where the program's
+// trace line is all there is to see.
+void ReportHotKeyTaken(std::uint32_t modifiers, std::uint32_t vk);
 
 // Timing
 void Sleep(std::uint32_t milliseconds);

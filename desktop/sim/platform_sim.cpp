@@ -331,6 +331,10 @@ bool UnregisterHotKey(Handle window, int id) {
   return removed > 0;
 }
 
+void ReportHotKeyTaken(std::uint32_t modifiers, std::uint32_t vk) {
+  Log(sim::LogKind::HotKeyTaken, 0, 0, 0, 0, modifiers, vk);
+}
+
 // ---------------------------------------------------------------- timing
 
 std::uint64_t system::WaitClock() { return W().Now() * 1000u; }

@@ -71,6 +71,7 @@ enum class LogKind {
   HotKeyRegister,  // A = id, B = 1 on success
   HotKeyUnregister,
   AtomDelete,    // A = atom
+  HotKeyTaken,   // A = modifiers, B = virtual key: told outside the windows (stderr on X11)
   Message,       // A = message number, B = wParam: a message dispatched to a form
   FormClosed,    // Name = main form caption: the application was told to end
   CloseRequest,  // A = message number, B = wParam: a close or end of session reached a form

@@ -105,6 +105,8 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
   return ::RegisterHotKey(Wnd(window), id, modifiers, vk) != FALSE;
 }
 bool UnregisterHotKey(Handle window, int id) { return ::UnregisterHotKey(Wnd(window), id) != FALSE; }
+// A GUI program has no console to write to: the trace line says it all.
+void ReportHotKeyTaken(std::uint32_t, std::uint32_t) {}
 
 std::uint64_t system::WaitClock() {
   LARGE_INTEGER frequency, now;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "desktop/platform.h"
@@ -34,6 +36,23 @@ struct Registration {
 std::vector<Registration>& Registrations() {
   static std::vector<Registration> registrations;
   return registrations;
+}
+
+// Why the last registration was refused, for the line that tells the player.
+enum class Refusal { NotRefused, OwnRegistration, OtherClientsGrab, Other };
+struct LastRefusal {
+  std::uint32_t Modifiers = 0;
+  std::uint32_t Vk = 0;
+  Refusal Why = Refusal::NotRefused;
+};
+LastRefusal& Refused() {
+  static LastRefusal refused;
+  return refused;
+}
+
+bool Refuse(std::uint32_t modifiers, std::uint32_t vk, Refusal why) {
+  Refused() = {modifiers, vk, why};
+  return false;
 }
 
 // Presses the event pump has handed over, whoever ran it, until the loop takes them.
@@ -94,18 +113,18 @@ void Ungrab(Display* display, const Registration& r) {
 
 bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_t vk) {
   Display* display = x11::Connection();
-  if (display == nullptr) return false;
+  if (display == nullptr) return Refuse(modifiers, vk, Refusal::Other);
   const KeySym symbol = x11::KeySymOfVirtualKey(vk);
   const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
-  if (code == 0) return false;
+  if (code == 0) return Refuse(modifiers, vk, Refusal::Other);
   Registration r{window, id, modifiers, vk, code, StateOf(modifiers)};
   auto& registrations = Registrations();
   // The server lets a client grab its own key twice; Windows does not.
   if (std::any_of(registrations.begin(), registrations.end(),
                   [&](const Registration& o) { return o.Code == r.Code && o.State == r.State; })) {
-    return false;
+    return Refuse(modifiers, vk, Refusal::OwnRegistration);
   }
-  bool taken = false;
+  int error = 0;
   {
     // Another client's grab of the same key is refused with BadAccess, which comes late.
     x11::ErrorTrap trap(display);
@@ -113,13 +132,14 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
       XGrabKey(display, r.Code, state, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
     }
     trap.Sync();
-    taken = trap.Failed();
+    error = trap.ErrorCode();
   }
-  if (taken) {
+  if (error != 0) {
     Ungrab(display, r);  // only our own grabs go
     XSync(display, False);
-    return false;
+    return Refuse(modifiers, vk, error == BadAccess ? Refusal::OtherClientsGrab : Refusal::Other);
   }
+  Refused() = {};
   registrations.push_back(r);
   ListenForPresses(display);
   return true;
@@ -140,6 +160,26 @@ bool UnregisterHotKey(Handle window, int id) {
   }
   if (removed && display != nullptr) XSync(display, False);
   return removed;
+}
+
+void ReportHotKeyTaken(std::uint32_t modifiers, std::uint32_t vk) {
+  std::string chord;
+  if (modifiers & kModControl) chord += "Ctrl+";
+  if (modifiers & kModAlt) chord += "Alt+";
+  if (modifiers & kModShift) chord += "Shift+";
+  if (modifiers & kModWin) chord += "Super+";
+  const char* key = XKeysymToString(x11::KeySymOfVirtualKey(vk));
+  chord += key != nullptr ? key : "?";
+  const LastRefusal& refused = Refused();
+  const Refusal why = refused.Modifiers == modifiers && refused.Vk == vk ? refused.Why : Refusal::Other;
+  // Another client's grab is all the server tells: a desktop's shortcut or another program, a copy of this
+  // one.
+  const char* holder = why == Refusal::OtherClientsGrab
+                           ? "is already grabbed by another X client (a desktop shortcut or another program)"
+                       : why == Refusal::OwnRegistration ? "is already registered by this program"
+                                                         : "could not be grabbed";
+  std::fprintf(stderr, "tolvank: %s %s: the automation cannot be switched on until it is freed\n",
+               chord.c_str(), holder);
 }
 
 namespace x11 {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include "app_fixture.h"
 
 class HotKeyTest : public AppTest {
@@ -52,27 +55,55 @@ TEST_F(HotKeyTest, AnotherIdentifierChangesNothing) {
   EXPECT_EQ(Form1->Label14->Caption(), "Ctrl + F1 pour activer");
 }
 
-TEST_F(HotKeyTest, IdentifierIsTheAtomOfHotKey1) {
-  Start();
-  const std::uint16_t atom = desktop::GlobalAddAtomA("HotKey1");
-  EXPECT_EQ(Form1->HotKeyIdForTests(), atom);
-  desktop::GlobalDeleteAtom(atom);
-  const auto reg = Entries(sim::LogKind::HotKeyRegister);
-  ASSERT_EQ(reg.size(), 1u);
-  EXPECT_EQ(reg[0].A, atom);
-  EXPECT_EQ(reg[0].B, 1);
-}
+// Whoever holds Ctrl+F1 first keeps it. When another program holds it before
+// the tool starts, the tool says so once, in its trace and outside its windows
+// (stderr on Linux), and its indicator stays as designed whatever is pressed;
+// a program that tries after the tool is refused and changes nothing for it.
+class HotKeyHolderTest : public HotKeyTest, public ::testing::WithParamInterface<bool> {};
 
-// A second copy of the program finds Ctrl+F1 taken: it runs on, never switched on.
-TEST_F(HotKeyTest, SecondRegistrationFailsQuietly) {
-  const Handle other = w.AddWindow("autre copie", {0, 0, 10, 10}, nullptr, sim::kGuiThread);
-  ASSERT_TRUE(desktop::RegisterHotKey(other, desktop::GlobalAddAtomA("HotKey1"), desktop::kModControl,
-                                      desktop::kVkF1));
+constexpr const char* kTaken =
+    "Ctrl + F1 déjà pris par un autre programme : automatisation impossible tant qu'il n'est pas libéré";
+
+TEST_P(HotKeyHolderTest, TheToolSaysWhenAnotherProgramHoldsCtrlF1) {
+  const bool otherFirst = GetParam();
+  const Handle other = w.AddWindow("autre programme", {0, 0, 10, 10}, nullptr, sim::kGuiThread);
+  const auto otherRegisters = [&] {
+    return desktop::RegisterHotKey(other, 1, desktop::kModControl, desktop::kVkF1);
+  };
+  if (otherFirst) {
+    ASSERT_TRUE(otherRegisters());
+  }
   Start();
+  if (!otherFirst) {
+    ASSERT_FALSE(otherRegisters());
+  }
+  const auto said = [&] {
+    const auto trace = Trace();
+    return std::count(trace.begin(), trace.end(), std::string(kTaken));
+  };
+  // As soon as the windows are up.
+  EXPECT_EQ(said(), otherFirst ? 1 : 0);
+  EXPECT_EQ(Entries(sim::LogKind::HotKeyTaken).size(), otherFirst ? 1u : 0u);
+
   Press(w.Now() + 10);
   PumpUntil(w.Now() + 500);
-  EXPECT_FALSE(Form1->BotActif);
-  EXPECT_EQ(Form1->Label14->Caption(), "Ctrl + F1 pour activer");
-  EXPECT_EQ(Toggles(), 0u);
-  EXPECT_EQ(Entries(sim::LogKind::HotKeyRegister).back().B, 0);
+  if (otherFirst) {
+    EXPECT_FALSE(Form1->BotActif);
+    EXPECT_EQ(Toggles(), 0u);
+    EXPECT_TRUE(Captions("Label14").empty());
+    EXPECT_EQ(Form1->Label14->Caption(), "Ctrl + F1 pour activer");
+    EXPECT_EQ(Form1->Label14->FontColor(), clLime);
+  } else {
+    EXPECT_TRUE(Form1->BotActif);
+    EXPECT_EQ(Toggles(), 1u);
+    EXPECT_EQ(Form1->Label14->Caption(), "ACTIF");
+  }
+  // Said once, not again at each press or tick.
+  EXPECT_EQ(said(), otherFirst ? 1 : 0);
+  EXPECT_EQ(Entries(sim::LogKind::HotKeyTaken).size(), otherFirst ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(WhoHoldsIt, HotKeyHolderTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "AnotherProgramFirst" : "TheToolFirst");
+                         });

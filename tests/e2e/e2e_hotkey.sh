@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl+F1 from synthetic key events switches the program on and off, read
 # through the window system; a second copy started beside it cannot take the
-# hotkey, and both end cleanly on a close request.
+# hotkey and says so in its trace, and both end cleanly on a close request.
 #   e2e_hotkey.sh e2e_harness.exe tolvank.exe
 set -uo pipefail
 HARNESS=$1
@@ -23,6 +23,9 @@ expect(r["second_started"], "a second copy started")
 expect(r["second_label14"] == "Ctrl + F1 pour activer",
        f"the second copy stayed off ({r['second_label14']!r})")
 expect("Toggle Actif" not in r["second_trace"], "the second copy traced no toggle")
+TAKEN = "Ctrl + F1 déjà pris par un autre programme : automatisation impossible tant qu'il n'est pas libéré"
+expect(r["second_trace"].count(TAKEN) == 1, f"the second copy's trace says once that Ctrl+F1 is taken ({r['second_trace']!r})")
+expect(TAKEN not in r["trace"], "the first copy's trace does not")
 expect(r["second_exit"] == 0, f"the second copy ended cleanly ({r['second_exit']})")
 PY
 CHECKS=$?

@@ -87,10 +87,30 @@ inline const char* OurProgram(const char* variable, const char* built) {
   return named != nullptr && *named != 0 ? named : built;
 }
 
+// The whole of a file; empty when it is missing.
+inline std::string FileText(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// How many times `part` occurs in `text`.
+inline int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 // A program of ours in a process of its own, ended (if still running) with it.
 class Child {
  public:
-  Child(const char* path, std::vector<std::string> args, const std::string& output = {}) {
+  // `output`, `errors`: files for its stdout and stderr, when given.
+  Child(const char* path, std::vector<std::string> args, const std::string& output = {},
+        const std::string& errors = {}) {
     std::vector<char*> argv{const_cast<char*>(path)};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -98,6 +118,8 @@ class Child {
     posix_spawn_file_actions_init(&actions);
     if (!output.empty())
       posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!errors.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
   }

@@ -14,10 +14,21 @@
 #include "tests/x11/program_harness.h"
 #include "tests/x11/test_client.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+// What the program says when another client holds Ctrl+F1: in its trace, and on stderr.
+constexpr const char* kTakenTrace =
+    "Ctrl + F1 déjà pris par un autre programme : automatisation impossible tant qu'il n'est pas libéré";
+constexpr const char* kTakenError =
+    "tolvank: Ctrl+F1 is already grabbed by another X client (a desktop shortcut or another program): the "
+    "automation cannot be switched on until it is freed\n";
 
 // How a failed check shows a point.
 static void PrintTo(const TPoint& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
@@ -26,11 +37,87 @@ namespace {
 
 using x11test::Child;
 using x11test::CountColour;
+using x11test::FileText;
 using x11test::kIndicator;
+using x11test::Occurrences;
 using x11test::PressCtrlF1;
 using x11test::ShownWindow;
 using x11test::TestClient;
 using x11test::WaitUntil;
+
+// A file name of its own for a program's output, removed with it.
+class TempFile {
+ public:
+  TempFile() {
+    char path[] = "/tmp/tolvank-out-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    path_ = path;
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+int TraceCount(const std::string& line) {
+  int n = 0;
+  for (std::size_t i = 0; i < Trace_Form->Trace_Memo->LineCount(); ++i)
+    n += Trace_Form->Trace_Memo->Line(i) == line;
+  return n;
+}
+
+// The program started in this process while another client holds Ctrl+F1:
+// its trace says so once, as soon as its windows show; a press that
+// `holderGotIt` sees reach the holder leaves its indicator as designed.
+void RunWhileCtrlF1IsHeld(TestClient& client, const std::function<bool()>& holderGotIt,
+                          Window otherForm1 = 0) {
+  const TDemarrage demarrage;
+  ASSERT_NE(Form1, nullptr);
+  Form1->Show();
+  const auto pump = [] { Application->HandleMessage(); };
+  Window form1 = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    pump();
+    for (Window w : x11test::WindowsTitled(client, "Form1")) {
+      XWindowAttributes a{};
+      if (w != otherForm1 && XGetWindowAttributes(client.display(), w, &a) != 0 && a.map_state == IsViewable)
+        form1 = w;
+    }
+    return form1 != 0;
+  }));
+  // It opens where a first copy's main window is: aside, so that the first's indicator shows.
+  ASSERT_TRUE(WaitUntil([&] {
+    pump();
+    if (client.RootPosition(form1).X < 800) return true;
+    XMoveWindow(client.display(), form1, 420, 57);
+    XSync(client.display(), False);
+    return false;
+  })) << "the window did not move";
+  EXPECT_EQ(TraceCount(kTakenTrace), 1);
+
+  PressCtrlF1(client);
+  EXPECT_TRUE(WaitUntil([&] {
+    pump();
+    return holderGotIt();
+  })) << "the holder did not get the press";
+  // The server gave the press to the holder alone: a few more ticks show nothing here.
+  const std::uint64_t until = desktop::GetTickCount64() + 500;
+  while (desktop::GetTickCount64() < until) pump();
+  EXPECT_EQ(Form1->Label14->Caption(), "Ctrl + F1 pour activer");
+  EXPECT_EQ(Form1->Label14->FontColor(), clLime);
+  EXPECT_EQ(TraceCount("Toggle Actif"), 0);
+  EXPECT_EQ(TraceCount(kTakenTrace), 1) << "said once only";
+
+  client.RequestClose(form1);
+  EXPECT_TRUE(WaitUntil([&] {
+    pump();
+    return Application->Terminated();
+  }));
+}
 
 // Both windows' client areas and the indicator at a display scale; where the
 // windows' frames open, for a screen that holds them whole.
@@ -139,6 +226,7 @@ TEST(X11Program, ShowsItsStatusAndSwitchesOnCtrlF1) {
     EXPECT_EQ(Form1->Label14->FontColor(), clGreen);
     ASSERT_GE(Trace_Form->Trace_Memo->LineCount(), 1u);
     EXPECT_EQ(Trace_Form->Trace_Memo->Line(0), "Toggle Actif");
+    EXPECT_EQ(TraceCount(kTakenTrace), 0);
 
     // The close request ends the loop; the close event gives Ctrl+F1 back.
     client.RequestClose(form1);
@@ -151,24 +239,27 @@ TEST(X11Program, ShowsItsStatusAndSwitchesOnCtrlF1) {
   desktop::UnregisterHotKey(1, 1);
 }
 
-// A second copy started beside a running one cannot take Ctrl+F1: it says
-// nothing, never switches on and keeps its indicator as designed; the first
-// keeps the hotkey, also once the second has closed. No game is there, so
-// neither copy has anywhere to send input: the server sees none at all.
+// A second copy started beside a running one cannot take Ctrl+F1: it says so
+// once on stderr and in its trace, never switches on and keeps its indicator
+// as designed; the first says nothing of the kind and keeps the hotkey, also
+// once the second has closed. No game is there, so neither copy has anywhere
+// to send input: the server sees none at all.
 TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
   TestClient client;
   ASSERT_NE(client.display(), nullptr) << "no X display";
   x11test::InputWatch input;
   ASSERT_TRUE(input.Ready()) << "no XInput 2 raw events";
   const auto nothing = [] {};
+  const TempFile firstErrors;
+  const TempFile secondErrors;
 
-  Child first(TOLVANK_PROGRAM, {});
+  Child first(TOLVANK_PROGRAM, {}, {}, firstErrors.path());
   ASSERT_TRUE(first.Started());
   const Window firstForm = ShownWindow(client, "Form1", nothing, 20'000);
   ASSERT_NE(firstForm, 0u);
   ASSERT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clLime) > 50; }, 20'000));
 
-  Child second(TOLVANK_PROGRAM, {});
+  Child second(TOLVANK_PROGRAM, {}, {}, secondErrors.path());
   ASSERT_TRUE(second.Started());
   Window secondForm = 0;
   WaitUntil(
@@ -196,6 +287,8 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
       << "the second copy did not move";
   EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clLime) > 50; }, 20'000));
   EXPECT_TRUE(WaitUntil([&] { return CountColour(client, secondForm, kIndicator, clLime) > 50; }, 20'000));
+  EXPECT_TRUE(WaitUntil([&] { return FileText(secondErrors.path()).find(kTakenError) != std::string::npos; }))
+      << "the second copy's stderr: " << FileText(secondErrors.path());
 
   // Ctrl+F1 switches the first copy on; the second, a dozen ticks later, is as designed.
   PressCtrlF1(client);
@@ -209,20 +302,68 @@ TEST(X11SecondCopy, CannotTakeCtrlF1FromTheFirst) {
   client.RequestClose(secondForm);
   EXPECT_TRUE(second.WaitEnd(10000)) << "the second copy still runs after the close request";
   EXPECT_EQ(second.ExitStatus(), 0);
+  EXPECT_EQ(Occurrences(FileText(secondErrors.path()), kTakenError), 1);
 
-  // Its going took nothing from the first: Ctrl+F1 still switches it, off now.
+  // Another copy, in this process where its trace can be read, while the
+  // first holds the key: the press switches the first off, not this one.
+  RunWhileCtrlF1IsHeld(
+      client, [&] { return CountColour(client, firstForm, kIndicator, clRed) > 30; }, firstForm);
+
+  // Their going took nothing from the first: Ctrl+F1 still switches it, on again.
   PressCtrlF1(client);
-  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clRed) > 30; }, 20'000))
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, firstForm, kIndicator, clGreen) > 30; }, 20'000))
       << "Ctrl+F1 no longer reaches the first copy";
   client.RequestClose(firstForm);
   EXPECT_TRUE(first.WaitEnd(10000)) << "the first copy still runs after the close request";
   EXPECT_EQ(first.ExitStatus(), 0);
+  EXPECT_EQ(Occurrences(FileText(firstErrors.path()), "Ctrl+F1"), 0) << FileText(firstErrors.path());
 
   const auto sent = input.Take();
-  EXPECT_EQ(sent.CtrlF1, 8) << "the watch missed the two Ctrl+F1 presses";
+  EXPECT_EQ(sent.CtrlF1, 12) << "the watch missed the three Ctrl+F1 presses";
   EXPECT_EQ(sent.Keys, 0);
   EXPECT_EQ(sent.Buttons, 0);
   EXPECT_EQ(sent.Moves, 0);
+}
+
+// A desktop's shortcut holds Ctrl+F1 the way any X client can: with a grab on
+// the root, taken before the program starts. The program says so, as it does
+// beside a first copy, and the presses go to the holder.
+TEST(X11HotKeyTaken, ByAnotherClientsGrabBeforeTheStart) {
+  TestClient client;
+  ASSERT_NE(client.display(), nullptr) << "no X display";
+  Display* display = client.display();
+  const KeyCode f1 = XKeysymToKeycode(display, XK_F1);
+  XGrabKey(display, f1, ControlMask, client.root(), False, GrabModeAsync, GrabModeAsync);
+  XSync(display, False);
+
+  {
+    const TempFile errors;
+    Child tolvank(TOLVANK_PROGRAM, {}, {}, errors.path());
+    ASSERT_TRUE(tolvank.Started());
+    const Window form1 = ShownWindow(
+        client, "Form1", [] {}, 20'000);
+    ASSERT_NE(form1, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clLime) > 50; }, 20'000));
+    EXPECT_TRUE(WaitUntil([&] { return FileText(errors.path()).find(kTakenError) != std::string::npos; }))
+        << "its stderr: " << FileText(errors.path());
+    client.RequestClose(form1);
+    EXPECT_TRUE(tolvank.WaitEnd(10000)) << "still running after the close request";
+    EXPECT_EQ(tolvank.ExitStatus(), 0);
+    EXPECT_EQ(Occurrences(FileText(errors.path()), kTakenError), 1);
+  }
+
+  // The press reaches the grabbing client as a key event of its own.
+  const auto holderGotIt = [&] {
+    XEvent event;
+    XSync(display, False);
+    while (XCheckTypedEvent(display, KeyPress, &event)) {
+      if (event.xkey.keycode == f1) return true;
+    }
+    return false;
+  };
+  RunWhileCtrlF1IsHeld(client, holderGotIt);
+  XUngrabKey(display, f1, ControlMask, client.root());
+  XSync(display, False);
 }
 
 // On a Wayland desktop, while a native Wayland window has the focus, the X
