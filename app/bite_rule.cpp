@@ -70,11 +70,6 @@ bool BiteRule::SameAsLast(PixelView capture) const {
 }
 
 void BiteRule::Median(Frame& into) const {
-  const int newest = (recentNext_ + 2) % 3;
-  if (recentCount_ < 3) {
-    into = recent_[newest];
-    return;
-  }
   into.resize(recent_[0].size());
   for (std::size_t i = 0; i < into.size(); ++i) {
     const std::uint8_t a = recent_[0][i], b = recent_[1][i], c = recent_[2][i];
@@ -150,7 +145,10 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   lastMs_ = elapsedMs;
   if (capture.Pixels == nullptr || capture.Width <= 0 || capture.Height <= 0) return false;
   if (capture.Width != width_ || capture.Height != height_) Restart(capture.Width, capture.Height);
-  if (recentCount_ > 0 && SameAsLast(capture)) return share_ > Threshold();
+  // A capture like the last one is the same frame of the game, seen again.
+  if (recentCount_ > 0 && elapsedMs < lastFrameMs_ + kRepeatMs && SameAsLast(capture))
+    return share_ > Threshold();
+  lastFrameMs_ = elapsedMs;
 
   Frame& slot = recent_[recentNext_];
   for (int y = 0; y < height_; ++y) {
@@ -164,8 +162,13 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
       slot[at + 2] = std::uint8_t(row[x]);
     }
   }
+  if (recentCount_ == 0) {
+    // Until three frames have come, the first stands for those before it.
+    recent_[1] = slot;
+    recent_[2] = slot;
+    recentCount_ = 3;
+  }
   recentNext_ = (recentNext_ + 1) % 3;
-  recentCount_ = std::min(recentCount_ + 1, 3);
 
   Frame median;
   Median(median);

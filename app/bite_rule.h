@@ -54,8 +54,8 @@ class ChecksumJudge final : public BiteJudge {
 // - The float's bob, rough water and drifting light move pixels within the
 //   ranges they have already shown, so they are learnt, not counted.
 // - Rain streaks and glints cross a pixel within a frame or two: each
-//   capture is first the median of the last three different ones, which
-//   also drops a capture torn between two frames.
+//   capture is first the median of the last three frames, which also drops
+//   a capture torn between two frames.
 // - A bite is compared with the scene as it was a moment before, so a bite
 //   that builds over a few frames stands out as much as a sudden one.
 class BiteRule final : public BiteJudge {
@@ -74,6 +74,10 @@ class BiteRule final : public BiteJudge {
   static constexpr std::uint64_t kLagMs = 150;
   // Levels a second by which a range narrows when the scene no longer shows its ends.
   static constexpr double kNarrowPerSecond = 8.0;
+  // A picture unchanged for this long counts as another frame: a game that
+  // paints only on a change still fills the median. Longer than a frame of
+  // a game at 25 frames a second, so that no frame counts twice.
+  static constexpr std::uint64_t kRepeatMs = 40;
   // How far the float may stand above or below where the ranges learnt it
   // (twice its bob): so far the rule sees through.
   static constexpr int kMaxShift = 6;
@@ -103,6 +107,7 @@ class BiteRule final : public BiteJudge {
   std::vector<std::uint32_t> last_;  // the last capture, to tell a new frame
   Frame recent_[3];                  // the last three different captures
   int recentCount_ = 0;
+  std::uint64_t lastFrameMs_ = 0;
   int recentNext_ = 0;
   struct Pending {
     std::uint64_t At;

@@ -19,10 +19,12 @@ from concurrent.futures import ThreadPoolExecutor
 # A seed the bite rule was not tuned on (it was tuned on 19; validate.py judges
 # it on five more).
 SEED = 23
-# Virtual cost of one screen capture: one pass of the watch of the native Linux
-# build, as `./run bench` measures it (linux_bench watch: watch_per_s 4,579 on
-# the build machine, so 218 µs a pass; the Windows build under Wine made 2,099).
-CAPTURE_US = 218
+# Virtual cost of one screen capture. The native Linux build's watch makes some
+# 4,600 passes a second (`./run bench`, linux_bench watch: 218 µs a pass) and
+# the Windows build's under Wine some 2,100 (476 µs); 1,000 µs still sees every
+# frame of the game (16 ms) many times, and keeps the run short: the bite rule
+# judges frames, not passes.
+CAPTURE_US = 1000
 # Bobber sizes, width x height: the float's proportions at the pond's default (48 x 40).
 SIZES = [(24, 20), (32, 26), (40, 32), (48, 40), (64, 52)]
 # Every cell: bites 9 to 11 s after the bobber shows, as the demo, the end-to-end
@@ -221,9 +223,9 @@ def write_md(path, results, capture_us, casts, spots=None):
         f"(spray over the float's lower half for 500 ms, the float unmoved).")
     add("")
     add(f"A screen capture costs {capture_us} µs of virtual time, so the watch makes "
-        f"{1e6 / capture_us:.0f} passes a second: the watch rate `./run bench` measured for the native "
-        f"Linux build (`linux_bench watch`: 4,579 passes a second, hence 218 µs; `win32_bench.exe watch` "
-        f"under Wine gave 2,099, 476 µs). Either way every frame of the game is seen several times.")
+        f"{1e6 / capture_us:.0f} passes a second, fewer than the real builds make (`./run bench`: some "
+        f"4,600 a second for the native Linux build, 2,100 for the Windows build under Wine) but still "
+        f"several a frame of the game: the bite rule judges frames, and the run stays short.")
     add("")
     add("Design: one condition at a time from today's pond, each at every size (the size decides "
         "whether the search's grid finds the bobber at all and how much of the capture the float fills, "

@@ -292,15 +292,8 @@ Parts PartsOf(const TBitmap& b) {
 // The watch's capture of the zone, as the program's BitBlt makes it on the
 // simulated desktop (the same screen, the same charge of virtual time), with
 // the rows copied whole.
-void Capture(TBitmap& b, TRect z, Handle screenDc, const CellOptions& options) {
+void Capture(TBitmap& b, TRect z, Handle screenDc) {
   sim::Screen& screen = sim::World::Get().GetScreen();
-  if (options.EmulatedBobPx > 0) {
-    const double phase =
-        2 * 3.141592653589793 * double(sim::World::Get().Now()) / options.EmulatedBobPeriodMs;
-    const int dy = int(std::lround(options.EmulatedBobPx * std::sin(phase)));
-    z.Top += dy;
-    z.Bottom += dy;
-  }
   const int width = z.Right - z.Left, height = z.Bottom - z.Top;
   const bool inside = z.Left >= screen.OriginX && z.Top >= screen.OriginY &&
                       z.Right <= screen.OriginX + screen.Width && z.Bottom <= screen.OriginY + screen.Height;
@@ -411,7 +404,7 @@ Replay ReplayRules(const CellOptions& options) {
       double lastSample = 0;
       Movement move;
       for (;;) {
-        Capture(b, z, screen, options);
+        Capture(b, z, screen);
         const std::uint64_t now = w.Now();
         const Sample s{now - start, double(Form1->SommeDeControleInterieure(b))};
         // As the program's watch: the capture less its outermost ring.

@@ -22,10 +22,6 @@ struct CellOptions {
   // What one screen capture costs in virtual time: the watch makes
   // 1,000,000 / CaptureMicros passes a second.
   int CaptureMicros = 3000;
-  // Replay only: the capture moved up and down by this many px over this
-  // period, as a float bobbing under a still capture looks to the watch.
-  int EmulatedBobPx = 0;
-  int EmulatedBobPeriodMs = 2000;
 };
 
 // What became of one cast.

@@ -5,7 +5,6 @@
 //   --capture-us=N    virtual cost of one screen capture, in microseconds (3000)
 //   --replay          also replay the watch under the other bite rules
 //   --replay-only     the replay alone
-//   --emulated-bob=PX in the replay, the capture moves up and down by PX over 2 s
 // bench/matrix/matrix.py runs the cells and writes docs/matrix.md and docs/matrix.png.
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +36,6 @@ int main(int argc, char** argv) {
       options.Casts = *casts;
     } else if (auto cost = number("--capture-us=", 1)) {
       options.CaptureMicros = *cost;
-    } else if (auto bob = number("--emulated-bob=", 0)) {
-      options.EmulatedBobPx = *bob;
     } else if (arg == "--replay") {
       replay = true;
     } else if (arg == "--replay-only") {

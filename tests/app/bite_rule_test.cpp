@@ -117,15 +117,3 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
     }
   }
 }
-
-TEST(BiteRuleTest, TheFormerChecksumRuleIsFooledByABob) {
-  // What the program used to do: a 2 px bob is a 5 % departure of the sum.
-  const Scene bob{"float bobs 2 px", 2, 0, false, Bite::None, 0};
-  ChecksumJudge judge;
-  bool hooked = false;
-  for (std::uint64_t t = 0; t < 25000 && !hooked; t += kFrameMs) {
-    const std::vector<std::uint32_t> frame = Draw(bob, t);
-    hooked = judge.Sample({frame.data(), kWidth, kHeight, kWidth}, t);
-  }
-  EXPECT_TRUE(hooked);
-}

@@ -84,14 +84,17 @@ TEST_F(BiteWatchTest, RectanglesUnderTenPixelsAreRefused) {
   }
 }
 
-TEST_F(BiteWatchTest, MovementInTheFirstPassEndsTheWaitAfterIt) {
+// A bite at once: the first pass sees it, and the wait ends once a second
+// frame has shown it. Here the game paints only on a change, so the picture
+// counts again once it has stood for 40 ms: the sixth capture, 10 ms apart.
+TEST_F(BiteWatchTest, MovementInTheFirstPassEndsTheWaitTwoFramesLater) {
   SetUpBobber({400, 200, 430, 230});
   w.CaptureCostMs = 10;
   const std::uint64_t from = w.Now();
   game->BiteAt = from + 5;
   Form1->AttendQueCaMorde();
-  EXPECT_EQ(Captures(from), 2u);
-  EXPECT_EQ(w.Now() - from, 20u);
+  EXPECT_EQ(Captures(from), 6u);
+  EXPECT_EQ(w.Now() - from, 60u);
 }
 
 TEST_F(BiteWatchTest, NoMovementGivesUpAfter25Seconds) {
@@ -162,7 +165,9 @@ TEST_F(BiteWatchTest, FrameStaysOnTheScreenUntilTheGamePaintsAgain) {
   EXPECT_EQ(screen.At(401, 201) & 0xFFFFFFu, game->Float & 0xFFFFFFu);
 }
 
-TEST_F(BiteWatchTest, ShimmerIsNotABiteButADipIsSeenInThePassThatSeesIt) {
+// The watch takes a change for a bite once two of the game's frames show it
+// (the median of three captures): a capture torn between two frames is no bite.
+TEST_F(BiteWatchTest, ShimmerIsNotABiteButADipIsSeenWithinTwoFrames) {
   SetUpBobber({400, 200, 440, 240}, {350, 150, 500, 300});  // small window: cheap repaints
   Form1->ZoneBouchon = {390, 190, 450, 250};                // water around the float
   game->ShimmerPercent = 4;
@@ -177,5 +182,5 @@ TEST_F(BiteWatchTest, ShimmerIsNotABiteButADipIsSeenInThePassThatSeesIt) {
   const auto captures = Entries(sim::LogKind::ScreenCapture, from);
   ASSERT_GE(captures.size(), 2u);
   EXPECT_GE(captures.back().Time, from + 7000);
-  EXPECT_LT(captures[captures.size() - 2].Time, from + 7000);
+  EXPECT_LE(captures.back().Time, from + 7000 + 33 + 5);  // the next frame, and its capture
 }

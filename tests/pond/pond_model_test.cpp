@@ -535,5 +535,45 @@ TEST(PondConditions, TheBiteIsStillTheBite) {
   EXPECT_GT(changed, (b.Right - b.Left) * (b.Bottom - b.Top) / 3);
 }
 
+// Each bite style on a still pond: how much of the float's rectangle it
+// changes while it shows, and whether the float is back afterwards.
+TEST(PondConditions, EachBiteStyleChangesTheFloatAsItSays) {
+  const struct {
+    const char* name;
+    BiteStyle style;
+    double least, most;  // share of the float's rectangle changed 100 ms into the bite
+    bool backAfter;      // the float as it was, 1 s into the bite
+  } kCases[] = {
+      {"plunge", BiteStyle::Plunge, 0.5, 1.0, false},
+      {"dip", BiteStyle::Dip, 0.2, 0.6, true},
+      {"splash", BiteStyle::Splash, 0.1, 0.2, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PondOptions o = Options();
+    o.Bite = c.style;
+    PondModel m = Shown(o);
+    const TRect b = m.BobberRect();
+    const std::uint64_t bite = m.NextEventTime();
+    const auto before = Frame(m, bite - 1);
+    m.Update(bite);
+    ASSERT_EQ(m.State(), PondState::Biting);
+    const auto changedAt = [&](std::uint64_t t) {
+      const auto after = Frame(m, t);
+      int changed = 0;
+      for (int y = b.Top; y < b.Bottom; ++y)
+        for (int x = b.Left; x < b.Right; ++x)
+          changed += before[std::size_t(y * kClientW + x)] != after[std::size_t(y * kClientW + x)];
+      return double(changed) / ((b.Right - b.Left) * (b.Bottom - b.Top));
+    };
+    EXPECT_GE(changedAt(bite + 100), c.least);
+    EXPECT_LE(changedAt(bite + 100), c.most);
+    EXPECT_EQ(changedAt(bite + 1000) == 0, c.backAfter);
+    EXPECT_EQ(m.State(), PondState::Biting) << "the fish stays on";
+  }
+  EXPECT_EQ(BiteStyleNamed("dip"), BiteStyle::Dip);
+  EXPECT_FALSE(BiteStyleNamed("jump"));
+}
+
 }  // namespace
 }  // namespace pond
