@@ -72,6 +72,8 @@ class TestClient {
     int Border = 0;
     std::uint32_t Background = 0x202020;  // 0x00RRGGBB; ignored with Patterned
     bool Patterned = false;               // the background shows Pattern(x, y)
+    int PatternWidth = 0;                 // repeated every so many pixels; 0: the window's size
+    int PatternHeight = 0;
     std::optional<std::string> NetTitle;  // _NET_WM_NAME, UTF-8
     std::optional<std::string> OldTitle;  // WM_NAME, as compound text
     long EventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
@@ -85,7 +87,10 @@ class TestClient {
         XCreateWindow(display_, root(), spec.X, spec.Y, static_cast<unsigned>(spec.Width),
                       static_cast<unsigned>(spec.Height), static_cast<unsigned>(spec.Border), CopyFromParent,
                       InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-    if (spec.Patterned) SetPatternBackground(w, spec.Width, spec.Height);
+    if (spec.Patterned) {
+      SetPatternBackground(w, spec.PatternWidth > 0 ? spec.PatternWidth : spec.Width,
+                           spec.PatternHeight > 0 ? spec.PatternHeight : spec.Height);
+    }
     // Placed where asked, as a program that remembers its position is.
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
