@@ -225,6 +225,21 @@ class TestClient {
     XSync(display_, False);
   }
 
+  // Asks the window manager to show another client's window full screen, as
+  // a game's own setting does.
+  void RequestFullScreen(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = Intern("_NET_WM_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(Intern("_NET_WM_STATE_FULLSCREEN"));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+  }
+
   Window Focus() const {
     Window focus = None;
     int revert = 0;

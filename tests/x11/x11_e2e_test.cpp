@@ -350,6 +350,46 @@ TEST_F(X11EndToEnd, TenCastsAtTheWindowsPondUnderWine) {
   TenCasts(*pond);
 }
 
+// A game that fills the screen has the tool's windows, at their designed
+// places, over the middle where the search looks. Once the tool has brought
+// it forward (as it does when switched on), the game is over them there and
+// at the rest point: the search sees the game's cursor, not the tool's.
+TEST_F(X11EndToEnd, FullScreenGameInFrontOfTheToolWindows) {
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  ASSERT_NO_FATAL_FAILURE(StartPond({"--seed=15"}, pond, game));
+  client.RequestFullScreen(game);
+  const int width = DisplayWidth(client.display(), DefaultScreen(client.display()));
+  const int height = DisplayHeight(client.display(), DefaultScreen(client.display()));
+  TRect outer{};
+  ASSERT_TRUE(WaitUntil([&] {
+    return desktop::GetWindowRect(game, outer) && outer.Right - outer.Left == width &&
+           outer.Bottom - outer.Top == height;
+  })) << "the game did not fill the screen";
+  Child tolvank(ToolProgram(), {});
+  const Window form1 = ShownWindow(client, "Form1", [] {});
+  const Window trace = ShownWindow(client, "Trace", [] {});
+  ASSERT_NE(form1, 0u);
+  ASSERT_NE(trace, 0u);
+  TRect tool{};
+  ASSERT_TRUE(desktop::GetWindowRect(form1, tool));
+  const TPoint overBoth{tool.Left + 20, tool.Top + 200};
+  ASSERT_EQ(desktop::WindowFromPoint(overBoth), client.TopLevel(form1))
+      << "the tool's window is not over the game";
+
+  desktop::SetForegroundWindow(game);
+  ASSERT_TRUE(WaitUntil([&] { return desktop::GetForegroundWindow() == game; }));
+  const TPoint rest{width / 2, height - 200};
+  for (const TPoint p : {overBoth, rest}) {
+    SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+    EXPECT_TRUE(WaitUntil([&] { return desktop::WindowFromPoint(p) == client.TopLevel(game); }));
+  }
+  client.RequestClose(form1);
+  EXPECT_TRUE(tolvank.WaitEnd(10000));
+  EXPECT_EQ(tolvank.ExitStatus(), 0);
+  pond->End();
+}
+
 TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheNativePond) { GameClosedDuringTheWatch(); }
 
 TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheWindowsPondUnderWine) {
