@@ -63,7 +63,7 @@ session_parse() {
         shift
         ;;
       --rules)
-        RULES=$2
+        RULES=$(readlink -f "$2")
         shift 2
         ;;
       *) break ;;

@@ -400,8 +400,8 @@ TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheWindowsPondUnderWine) {
 }  // namespace
 
 // The same in a Wayland session (tests/wayland/sway_env.sh, with the sway
-// rules the README gives players): the tool and the game are X clients of
-// Xwayland, as a game under Wine or Proton is.
+// rules the README gives players, or mutter_env.sh): the tool and the game
+// are X clients of Xwayland, as a game under Wine or Proton is.
 class WaylandEndToEnd : public X11EndToEnd {
  protected:
   // The rectangle of a shown top-level window, its frame included.
