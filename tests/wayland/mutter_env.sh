@@ -8,7 +8,8 @@
 #   mutter_env.sh [--with NAME=FILE]... [--wine] program args...
 #
 # The command gets DISPLAY (Xwayland), XAUTHORITY, WAYLAND_DISPLAY and
-# XDG_RUNTIME_DIR. TOLVANK_MUTTER_LOG=FILE keeps what mutter says.
+# XDG_RUNTIME_DIR. TOLVANK_MUTTER_LOG=FILE keeps what mutter says;
+# TOLVANK_MUTTER_MONITOR=WxH@R sets the virtual monitor (1920x1080@10).
 set -uo pipefail
 
 SESSION_KIND=mutter
@@ -31,11 +32,15 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 
 LOG=${TOLVANK_MUTTER_LOG:-$SESSION/mutter.log}
+# Headless, mutter composites on the CPU (llvmpipe): at 60 frames a second it
+# takes a whole core of two, and Wine's frames come late. The tool reads what
+# X clients draw from Xwayland, which does not wait for the compositor's frames.
+: "${TOLVANK_MUTTER_MONITOR:=1920x1080@10}"
 WAYLAND_NAME=wayland-0
 # The shells record the process ids of dbus-run-session and of mutter, which
 # they become; mutter ends its Xwayland, dbus-run-session its bus.
 "${AS_USER[@]}" "${BASE_ENV[@]}" sh -c 'echo $$ > "$1/bus.pid"; exec dbus-run-session -- sh -c '\''echo $$ > "$0/mutter.pid"; exec "$@"'\'' "$@"' \
-  sh "$RUNTIME" mutter --headless --wayland --virtual-monitor 1920x1080 --wayland-display="$WAYLAND_NAME" \
+  sh "$RUNTIME" mutter --headless --wayland --virtual-monitor "$TOLVANK_MUTTER_MONITOR" --wayland-display="$WAYLAND_NAME" \
   >"$LOG" 2>&1 &
 RUNNER_PID=$!
 SESSION_PIDS=("$RUNNER_PID")
