@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Prints the benchmarks' one table from what the runs left behind: the Windows
 build under Wine and the native Linux build side by side (on X11, and the
-watch and reaction again in a Wayland session through Xwayland), then the
-native Google Benchmarks.
+watch and reaction again in Wayland sessions through Xwayland: sway, and
+GNOME's mutter), then the native Google Benchmarks.
 
-  table.py WIN32_JSON_LINES LINUX_JSON_LINES NATIVE_JSON TOLVANK_EXE OBJDUMP TOLVANK_ELF READELF [WAYLAND_JSON_LINES]
+  table.py WIN32_JSON_LINES LINUX_JSON_LINES NATIVE_JSON TOLVANK_EXE OBJDUMP TOLVANK_ELF READELF
+           [WAYLAND_JSON_LINES [GNOME_JSON_LINES]]
 """
 import json
 import os
@@ -14,6 +15,7 @@ import sys
 
 win32_path, linux_path, native_path, exe, objdump, elf, readelf = sys.argv[1:8]
 wayland_path = sys.argv[8] if len(sys.argv) > 8 else ""
+gnome_path = sys.argv[9] if len(sys.argv) > 9 else ""
 
 
 def read_runs(path):
@@ -31,8 +33,10 @@ def read_runs(path):
     return runs
 
 
-WIN, LIN, WAY = "win", "lin", "way"
-RUNS = {WIN: read_runs(win32_path), LIN: read_runs(linux_path), WAY: read_runs(wayland_path)}
+WIN, LIN, WAY, GNO = "win", "lin", "way", "gno"
+RUNS = {WIN: read_runs(win32_path), LIN: read_runs(linux_path), WAY: read_runs(wayland_path),
+        GNO: read_runs(gnome_path)}
+WAYLANDS = (WAY, GNO)
 # The modes run in the Wayland session: the others are the same program on the same X11 code.
 WAYLAND_MODES = {"watch", "reaction"}
 
@@ -53,7 +57,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcr
 SYSTEM_SO = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|libX11|libXext|libXfixes|libXtst|libXft|libXrender|"
                        r"libXinerama|libXcursor|libfontconfig|libdl|libpthread|ld-linux[-\w.]*)\.so")
 
-rows = []  # (figure, windows, linux, wayland, goal, result)
+rows = []  # (figure, windows, linux, sway, mutter, goal, result)
 notes = []  # printed under the table
 
 
@@ -61,12 +65,16 @@ def verdict(ok):
     return "n/a" if ok is None else ("met" if ok else "MISSED")
 
 
-def results(win_ok, lin_ok, win_extra="", lin_extra="", way_ok=None):
+def results(win_ok, lin_ok, win_extra="", lin_extra="", way_ok=None, gno_ok=None):
     """The result cell: each platform's verdict, "-" where it has no figures."""
     def one(name, ok, extra):
         return f"{name} {'-' if ok is None else verdict(ok)}{extra}"
     text = one("Wine:", win_ok, win_extra) + "; " + one("Linux:", lin_ok, lin_extra)
-    return text if way_ok is None else text + "; " + one("Wayland:", way_ok, "")
+    if way_ok is not None:
+        text += "; " + one("sway:", way_ok, "")
+    if gno_ok is not None:
+        text += "; " + one("mutter:", gno_ok, "")
+    return text
 
 
 def get(side, mode, key, default=None):
@@ -79,26 +87,27 @@ def has(side, mode):
 
 def cell(side, mode, text):
     """`text(side)` where that side has figures of `mode`, else "no figures"."""
-    if side == WAY and mode not in WAYLAND_MODES:
+    if side in WAYLANDS and mode not in WAYLAND_MODES:
         return "-"
     return text(side) if has(side, mode) else "no figures"
 
 
 def add(figure, mode, text, goal="-", ok=None):
     """A row with the same figure on every side; `ok(side)` gives the verdict."""
-    cells = (cell(WIN, mode, text), cell(LIN, mode, text), cell(WAY, mode, text))
+    cells = (cell(WIN, mode, text), cell(LIN, mode, text), cell(WAY, mode, text), cell(GNO, mode, text))
     if ok is None:
         rows.append((figure, *cells, goal, "-"))
         return
-    oks = [ok(s) if has(s, mode) else False for s in (WIN, LIN, WAY)]
+    oks = [ok(s) if has(s, mode) else False for s in (WIN, LIN, WAY, GNO)]
+    wayland = mode in WAYLAND_MODES
     rows.append((figure, *cells, goal,
-                 results(oks[0], oks[1], way_ok=oks[2] if mode in WAYLAND_MODES else None)))
+                 results(oks[0], oks[1], way_ok=oks[2] if wayland else None, gno_ok=oks[3] if wayland else None)))
 
 
 FLOOR = 60.0  # the program's own waits between seeing the bite and pressing: 20 + 40 ms
 
 # Reaction time
-GOAL_REACTION = {WIN: FLOOR + 15, LIN: 65.0, WAY: 65.0}
+GOAL_REACTION = {WIN: FLOOR + 15, LIN: 65.0, WAY: 65.0, GNO: 65.0}
 add(f"Reaction: bite painted -> right button down, median (floor {FLOOR:.0f} ms)", "reaction",
     lambda s: f"{get(s, 'reaction', 'median_ms'):.1f} ms over {len(get(s, 'reaction', 'reaction_ms', []))} bites",
     f"Wine <= {GOAL_REACTION[WIN]:.0f} ms (floor + 15); Linux, Wayland <= {GOAL_REACTION[LIN]:.0f} ms",
@@ -113,7 +122,7 @@ add("  pond: bites / catches / early hooks / missed", "reaction",
               f"{get(s, 'reaction', 'early_hooks')} / {get(s, 'reaction', 'missed_bites')}")
 
 # Bite-watch pass rate
-GOAL_RATIO = {WIN: 0.8, LIN: 0.9, WAY: 0.9}
+GOAL_RATIO = {WIN: 0.8, LIN: 0.9, WAY: 0.9, GNO: 0.9}
 
 
 def watch_ok(s):
@@ -240,11 +249,11 @@ for name, title in [("BM_SommeDeControle/32", "Native (sim): SommeDeControle 32x
     else:
         rows.append((title, "-", "no figures", "-", "-"))
 
-# Rows of figures that only the two builds have: nothing in the Wayland column.
-rows = [r if len(r) == 6 else (*r[:3], "-", *r[3:]) for r in rows]
+# Rows of figures that only the two builds have: nothing in the Wayland columns.
+rows = [r if len(r) == 7 else (*r[:3], "-", "-", *r[3:]) for r in rows]
 headers = ("Figure", "Windows build under Wine", "Linux build (X11)", "Linux build (Wayland: sway, Xwayland)",
-           "Goal", "Result")
-widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(6)]
+           "Linux build (Wayland: mutter, Xwayland)", "Goal", "Result")
+widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(7)]
 line = "+".join("-" * (w + 2) for w in widths)
 print("+" + line + "+")
 print("| " + " | ".join(h.ljust(widths[i]) for i, h in enumerate(headers)) + " |")

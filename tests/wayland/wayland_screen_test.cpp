@@ -41,14 +41,18 @@ void PlayOnce() {
   TestClient client;  // the game's own connection, closed with it
   ASSERT_NE(client.display(), nullptr) << "no X display";
   ASSERT_FALSE(client.RootHasPixels()) << "this test needs a rootless X server (Xwayland)";
+  // Large enough for every read below where the compositor keeps the size
+  // asked for (mutter); sway tiles it larger still. The pattern repeats.
   TestClient::WindowSpec spec;
-  spec.Width = kPatternWidth;
-  spec.Height = kPatternHeight;
+  spec.Width = 640;
+  spec.Height = 480;
   spec.Patterned = true;
+  spec.PatternWidth = kPatternWidth;
+  spec.PatternHeight = kPatternHeight;
   spec.NetTitle = "World of Warcraft";
   const Window game = client.Create(spec);
   ASSERT_TRUE(client.Show(game));
-  // Tiled: it shows once the compositor has given it its size, far past its own.
+  // It shows once the compositor has mapped it at its size.
   ASSERT_TRUE(WaitUntil([&] {
     return client.ReadWindow(game, 5, 7, 1, 1) == std::vector{Shown(5, 7)} &&
            client.ReadWindow(game, 345, 235, 1, 1) == std::vector{Shown(345, 235)};

@@ -73,6 +73,8 @@ class TestClient {
     int Border = 0;
     std::uint32_t Background = 0x202020;  // 0x00RRGGBB; ignored with Patterned
     bool Patterned = false;               // the background shows Pattern(x, y)
+    int PatternWidth = 0;                 // repeated every so many pixels; 0: the window's size
+    int PatternHeight = 0;
     std::optional<std::string> NetTitle;  // _NET_WM_NAME, UTF-8
     std::optional<std::string> OldTitle;  // WM_NAME, as compound text
     long EventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
@@ -86,7 +88,10 @@ class TestClient {
         XCreateWindow(display_, root(), spec.X, spec.Y, static_cast<unsigned>(spec.Width),
                       static_cast<unsigned>(spec.Height), static_cast<unsigned>(spec.Border), CopyFromParent,
                       InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-    if (spec.Patterned) SetPatternBackground(w, spec.Width, spec.Height);
+    if (spec.Patterned) {
+      SetPatternBackground(w, spec.PatternWidth > 0 ? spec.PatternWidth : spec.Width,
+                           spec.PatternHeight > 0 ? spec.PatternHeight : spec.Height);
+    }
     // Placed where asked, as a program that remembers its position is.
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
@@ -210,6 +215,21 @@ class TestClient {
 
   // What the window manager sends when the user closes a window.
   void RequestClose(Window w) { player::RequestClose(display_, w); }
+
+  // Asks the window manager to show another client's window full screen, as
+  // a game's own setting does.
+  void RequestFullScreen(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = Intern("_NET_WM_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(Intern("_NET_WM_STATE_FULLSCREEN"));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+  }
 
   Window Focus() const {
     Window focus = None;

@@ -327,11 +327,17 @@ class X11EndToEnd : public ::testing::Test {
   }
 
   // The game in front, as the player's click leaves it: sway gives an X
-  // client's own activation request no focus (it marks the window urgent).
+  // client's own activation request no focus (it marks the window urgent);
+  // other compositors (mutter) take a taskbar's request, the one the
+  // program sends.
   bool FocusedByTheCompositor(Window game) {
-    Child swaymsg("/usr/bin/swaymsg", {"[title=\"World of Warcraft\"]", "focus"}, "/dev/null");
-    return swaymsg.WaitEnd(10'000) && swaymsg.ExitStatus() == 0 &&
-           WaitUntil([&] { return desktop::GetForegroundWindow() == game && client.Focus() == game; });
+    if (std::getenv("SWAYSOCK") != nullptr) {
+      Child swaymsg("/usr/bin/swaymsg", {"[title=\"World of Warcraft\"]", "focus"}, "/dev/null");
+      if (!swaymsg.WaitEnd(10'000) || swaymsg.ExitStatus() != 0) return false;
+    } else {
+      desktop::SetForegroundWindow(game);
+    }
+    return WaitUntil([&] { return desktop::GetForegroundWindow() == game && client.Focus() == game; });
   }
 
   // Wine runs this pond.exe for the test: the scripts that run these tests
@@ -364,6 +370,46 @@ TEST_F(X11EndToEnd, TenCastsAtTheWindowsPondUnderWine) {
   TenCasts(*pond, game);
 }
 
+// A game that fills the screen has the tool's windows, at their designed
+// places, over the middle where the search looks. Once the tool has brought
+// it forward (as it does when switched on), the game is over them there and
+// at the rest point: the search sees the game's cursor, not the tool's.
+TEST_F(X11EndToEnd, FullScreenGameInFrontOfTheToolWindows) {
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  ASSERT_NO_FATAL_FAILURE(StartPond({"--seed=15"}, pond, game));
+  client.RequestFullScreen(game);
+  const int width = DisplayWidth(client.display(), DefaultScreen(client.display()));
+  const int height = DisplayHeight(client.display(), DefaultScreen(client.display()));
+  TRect outer{};
+  ASSERT_TRUE(WaitUntil([&] {
+    return desktop::GetWindowRect(game, outer) && outer.Right - outer.Left == width &&
+           outer.Bottom - outer.Top == height;
+  })) << "the game did not fill the screen";
+  Child tolvank(ToolProgram(), {});
+  const Window form1 = ShownWindow(client, "Form1", [] {});
+  const Window trace = ShownWindow(client, "Trace", [] {});
+  ASSERT_NE(form1, 0u);
+  ASSERT_NE(trace, 0u);
+  TRect tool{};
+  ASSERT_TRUE(desktop::GetWindowRect(form1, tool));
+  const TPoint overBoth{tool.Left + 20, tool.Top + 200};
+  ASSERT_EQ(desktop::WindowFromPoint(overBoth), client.TopLevel(form1))
+      << "the tool's window is not over the game";
+
+  desktop::SetForegroundWindow(game);
+  ASSERT_TRUE(WaitUntil([&] { return desktop::GetForegroundWindow() == game; }));
+  const TPoint rest{width / 2, height - 200};
+  for (const TPoint p : {overBoth, rest}) {
+    SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+    EXPECT_TRUE(WaitUntil([&] { return desktop::WindowFromPoint(p) == client.TopLevel(game); }));
+  }
+  client.RequestClose(form1);
+  EXPECT_TRUE(tolvank.WaitEnd(10000));
+  EXPECT_EQ(tolvank.ExitStatus(), 0);
+  pond->End();
+}
+
 TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheNativePond) { GameClosedDuringTheWatch(); }
 
 TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheWindowsPondUnderWine) {
@@ -374,8 +420,8 @@ TEST_F(X11EndToEnd, GameClosedDuringTheWatchAtTheWindowsPondUnderWine) {
 }  // namespace
 
 // The same in a Wayland session (tests/wayland/sway_env.sh, with the sway
-// rules the README gives players): the tool and the game are X clients of
-// Xwayland, as a game under Wine or Proton is.
+// rules the README gives players, or mutter_env.sh): the tool and the game
+// are X clients of Xwayland, as a game under Wine or Proton is.
 class WaylandEndToEnd : public X11EndToEnd {
  protected:
   // The rectangle of a shown top-level window, its frame included.
@@ -417,7 +463,12 @@ TEST_F(WaylandEndToEnd, ToolWindowsClearOfTheSearch) {
   const Window trace = ShownWindow(client, "Trace", [] {});
   ASSERT_NE(form1, 0u);
   ASSERT_NE(trace, 0u);
-  EXPECT_EQ(desktop::GetForegroundWindow(), game) << "the tool's windows took the focus from the game";
+  // sway gives no X client the focus back, so the player's rules keep it with
+  // the game; elsewhere the tool's window takes it as on Windows, and the
+  // tool brings the game forward when switched on.
+  if (std::getenv("SWAYSOCK") != nullptr) {
+    EXPECT_EQ(desktop::GetForegroundWindow(), game) << "the tool's windows took the focus from the game";
+  }
   // The windows settle where the rules put them.
   desktop::Sleep(1000);
   const TRect outer = Outer(game);
@@ -493,5 +544,55 @@ TEST_F(WaylandEndToEnd, NothingSentWhileAWaylandWindowIsInFront) {
   terminal.Signal(SIGTERM);
   EXPECT_TRUE(terminal.WaitEnd(10'000));
   std::printf("pond: %s\n", Summary(pond->End()).c_str());
+  EXPECT_TRUE(bystander.Received().empty()) << Joined(bystander.Received());
+}
+
+// Where the compositor lets an X client bring a window forward (mutter), the
+// tool does so as on X11: a Wayland program's window that comes in front
+// while the tool watches the bobber goes behind the game again, and the tool
+// fishes on, its strikes on the bobber.
+TEST_F(WaylandEndToEnd, GameBroughtBackInFrontOfAWaylandWindow) {
+  std::unique_ptr<Pond> pond;
+  Window game = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      StartPond({"--seed=16", "--bobber=48x40", "--bite-min=15000", "--bite-max=16000"}, pond, game));
+  Child tolvank(ToolProgram(), {});
+  const Window form1 = ShownWindow(client, "Form1", [] {});
+  ASSERT_NE(form1, 0u);
+  Bystander bystander(client);
+  ASSERT_TRUE(FocusedByTheCompositor(game));
+  PressCtrlF1(client);
+  ASSERT_TRUE(WatchBegun(game, 90'000)) << "the tool did not come to watch a bobber";
+  EXPECT_EQ(Field(pond->Stats(), "bites"), 0);
+
+  Child terminal("/usr/bin/weston-terminal", {}, "/dev/null");
+  ASSERT_TRUE(terminal.Started());
+  ASSERT_TRUE(WaitUntil([&] { return desktop::GetForegroundWindow() == 0; }, 20'000))
+      << "no Wayland window came in front of the X windows";
+  EXPECT_TRUE(WaitUntil([&] { return desktop::GetForegroundWindow() == game; }, 60'000))
+      << "the game stayed behind the Wayland window";
+  int catches = 0;
+  WaitUntil(
+      [&] {
+        desktop::Sleep(1000);
+        catches = Field(pond->Stats(), "catches");
+        return catches >= 2;
+      },
+      120'000);
+  EXPECT_GE(catches, 2) << "the tool did not fish on";
+  EXPECT_FALSE(terminal.Ended()) << "the Wayland window closed on its own";
+
+  PressCtrlF1(client);
+  EXPECT_TRUE(WaitUntil([&] { return CountColour(client, form1, kIndicator, clRed) > 30; }, 60'000));
+  client.RequestClose(form1);
+  EXPECT_TRUE(tolvank.WaitEnd(10000));
+  EXPECT_EQ(tolvank.ExitStatus(), 0);
+  terminal.Signal(SIGTERM);
+  EXPECT_TRUE(terminal.WaitEnd(10'000));
+  const std::string final = pond->End();
+  std::printf("pond: %s\n", Summary(final).c_str());
+  EXPECT_EQ(Field(final, "earlyHooks"), 0);
+  EXPECT_EQ(Field(final, "clicksOffBobber"), 0);
+  EXPECT_EQ(Field(final, "clicksWithoutShift"), 0);
   EXPECT_TRUE(bystander.Received().empty()) << Joined(bystander.Received());
 }
