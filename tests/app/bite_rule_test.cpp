@@ -112,8 +112,9 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
     } else {
       ASSERT_TRUE(seen);
       EXPECT_GE(*seen, kBiteMs);
-      // Two frames at most: the median of three captures needs the bite in two.
-      EXPECT_LE(*seen, kBiteMs + 2 * kFrameMs);
+      // The median of three frames needs the bite in two; where the scene
+      // stands still the bite's picture counts again after kRepeatMs.
+      EXPECT_LE(*seen, kBiteMs + BiteRule::kRepeatMs + kFrameMs);
     }
   }
 }

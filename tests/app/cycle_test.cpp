@@ -135,7 +135,9 @@ TEST_F(CycleTest, AWholeCycleWithABite) {
   ASSERT_EQ(shiftUp.size(), 3u);
   const std::uint64_t th = shiftDown[0].Time;
   EXPECT_GE(th, t0 + 6000);
-  EXPECT_LT(th, t0 + 6010);
+  // The game paints only on a change: the bite counts as a second frame once
+  // it has stood for BiteRule::kRepeatMs.
+  EXPECT_LT(th, t0 + 6000 + BiteRule::kRepeatMs + 10);
   EXPECT_EQ(fg.back().Time, th);
   const auto buttons = Entries(sim::LogKind::MouseEvent, t0);
   ASSERT_EQ(buttons.size(), 2u);
