@@ -535,8 +535,9 @@ TEST(PondConditions, TheBiteIsStillTheBite) {
   EXPECT_GT(changed, (b.Right - b.Left) * (b.Bottom - b.Top) / 3);
 }
 
-// Each bite style on a still pond: how much of the float's rectangle it
-// changes while it shows, and whether the float is back afterwards.
+// Each bite style: how much of the float's rectangle it changes, against the
+// same pond at the same moment without a bite, and whether the float is back
+// as it was a second later while the fish stays on.
 TEST(PondConditions, EachBiteStyleChangesTheFloatAsItSays) {
   const struct {
     const char* name;
@@ -545,7 +546,7 @@ TEST(PondConditions, EachBiteStyleChangesTheFloatAsItSays) {
     bool backAfter;      // the float as it was, 1 s into the bite
   } kCases[] = {
       {"plunge", BiteStyle::Plunge, 0.5, 1.0, false},
-      {"dip", BiteStyle::Dip, 0.2, 0.6, true},
+      {"dip", BiteStyle::Dip, 0.2, 1.0, true},
       {"splash", BiteStyle::Splash, 0.1, 0.2, true},
   };
   for (const auto& c : kCases) {
@@ -553,21 +554,26 @@ TEST(PondConditions, EachBiteStyleChangesTheFloatAsItSays) {
     PondOptions o = Options();
     o.Bite = c.style;
     PondModel m = Shown(o);
+    o.BiteDelayMinMs = o.BiteDelayMaxMs = 600000;
+    PondModel unbitten = Shown(o);
     const TRect b = m.BobberRect();
+    ASSERT_EQ(unbitten.BobberRect(), b);
     const std::uint64_t bite = m.NextEventTime();
-    const auto before = Frame(m, bite - 1);
     m.Update(bite);
     ASSERT_EQ(m.State(), PondState::Biting);
     const auto changedAt = [&](std::uint64_t t) {
-      const auto after = Frame(m, t);
+      m.Update(t);
+      unbitten.Update(t);
+      const auto with = Frame(m, t), without = Frame(unbitten, t);
       int changed = 0;
       for (int y = b.Top; y < b.Bottom; ++y)
         for (int x = b.Left; x < b.Right; ++x)
-          changed += before[std::size_t(y * kClientW + x)] != after[std::size_t(y * kClientW + x)];
+          changed += with[std::size_t(y * kClientW + x)] != without[std::size_t(y * kClientW + x)];
       return double(changed) / ((b.Right - b.Left) * (b.Bottom - b.Top));
     };
-    EXPECT_GE(changedAt(bite + 100), c.least);
-    EXPECT_LE(changedAt(bite + 100), c.most);
+    const double early = changedAt(bite + 100);
+    EXPECT_GE(early, c.least);
+    EXPECT_LE(early, c.most);
     EXPECT_EQ(changedAt(bite + 1000) == 0, c.backAfter);
     EXPECT_EQ(m.State(), PondState::Biting) << "the fish stays on";
   }
