@@ -51,8 +51,11 @@ class ChecksumJudge final : public BiteJudge {
 // has passed stops counting); a bite is a share of the pixels out of their
 // ranges that the scene's own motion never reached while the watch learnt it.
 //
-// - The float's bob, rough water and drifting light move pixels within the
-//   ranges they have already shown, so they are learnt, not counted.
+// - Rough water and drifting light move pixels within the ranges they have
+//   shown, or slower than the ranges learn, so they are learnt, not counted.
+// - The float's bob is seen through: the ranges are learnt where the float
+//   stood, and a capture is compared at the vertical shifts next to those the
+//   float has shown (a bob moves it a pixel at a time, a bite at once).
 // - Rain streaks and glints cross a pixel within a frame or two: each
 //   capture is first the median of the last three frames, which also drops
 //   a capture torn between two frames.
@@ -87,7 +90,6 @@ class BiteRule final : public BiteJudge {
   // The last share of pixels out of range, and what a bite needs now.
   double Share() const { return share_; }
   double Threshold() const;
-  std::uint64_t LastSampleMs() const { return lastMs_; }
 
  private:
   using Frame = std::vector<std::uint8_t>;  // red, green, blue of each pixel
