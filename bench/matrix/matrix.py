@@ -309,7 +309,8 @@ def main():
     program, docs = sys.argv[1], sys.argv[2]
     extra = sys.argv[3:]
     capture_us = option(extra, "--capture-us", CAPTURE_US)
-    casts = option(extra, "--casts", 30)
+    # 10 a bite style: 30 casts for each condition and size.
+    casts = option(extra, "--casts", 10)
     jobs = option(extra, "--jobs", 2)
     # --rows=0,9,10: those rows alone; the others are left out of the figures.
     only = [a.split("=", 1)[1] for a in extra if a.startswith("--rows=")]
