@@ -27,7 +27,6 @@ std::string Paire(std::int32_t X, std::int32_t Y);
 
 inline constexpr std::uint64_t CONST_TEMPSMAXAATTENDREBOUCHON = 25000;
 
-
 // Status and trace texts of an input withheld because the game is not in front.
 inline constexpr const char* kStatutPasAuPremierPlan = "Fenetre Wow pas au premier plan, cycle abandonné";
 inline constexpr const char* kTracePasAuPremierPlan = "fenetre Wow pas au premier plan, rien n'est envoyé";
