@@ -31,7 +31,8 @@ void TForm1::AttendQueCaMorde() {
   // The game paints over the red frame within a frame: were its ring counted,
   // its going would look like a bite. The rule and the checksums see the
   // capture less its outermost rows and columns.
-  const PixelView interieur{B.Bits() + B.Width() + 1, B.Width() - 2, B.Height() - 2, B.Width()};
+  const PixelView interieur{B.Bits() != nullptr ? B.Bits() + B.Width() + 1 : nullptr, B.Width() - 2,
+                            B.Height() - 2, B.Width()};
   BiteRule regle;
   // The checksums the labels show: the sample's, and their average over the first 3 s.
   std::int32_t SDCReference = SommeDeControleInterieure(B);
