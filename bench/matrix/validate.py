@@ -146,7 +146,8 @@ def main():
         return 2
     program, docs = sys.argv[1], sys.argv[2]
     extra = sys.argv[3:]
-    casts = matrix.option(extra, "--casts", 30)
+    # 6 a seed: 30 casts a cell over the five seeds.
+    casts = matrix.option(extra, "--casts", 6)
     jobs = matrix.option(extra, "--jobs", 2)
     capture_us = matrix.option(extra, "--capture-us", CAPTURE_US)
     tasks = [(i, j, style, seed) for i in range(len(matrix.ROWS)) for j in range(len(matrix.SIZES))
