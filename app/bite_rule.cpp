@@ -15,9 +15,7 @@ bool MouvementDetecte(std::int32_t sample, std::int32_t reference) {
   return ecart > reference * 0.05;
 }
 
-namespace {
-
-std::int32_t Checksum(PixelView v) {
+std::int32_t ChecksumOf(PixelView v) {
   std::uint32_t sum = 0;
   for (int y = 0; y < v.Height; ++y) {
     sum += desktop::PixelChecksum({v.Pixels + std::size_t(y) * std::size_t(v.Stride), std::size_t(v.Width)});
@@ -25,10 +23,8 @@ std::int32_t Checksum(PixelView v) {
   return static_cast<std::int32_t>(sum);
 }
 
-}  // namespace
-
 bool ChecksumJudge::Sample(PixelView capture, std::uint64_t elapsedMs) {
-  const std::int32_t sample = Checksum(capture);
+  const std::int32_t sample = ChecksumOf(capture);
   if (!started_) {
     started_ = true;
     reference_ = sample;

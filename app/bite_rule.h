@@ -25,6 +25,10 @@ std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::i
 // A departure of more than 5 % of the reference is a movement.
 bool MouvementDetecte(std::int32_t sample, std::int32_t reference);
 
+// The sum of the red, green and blue bytes of the capture's pixels, wrapping
+// as the program's checksums do.
+std::int32_t ChecksumOf(PixelView capture);
+
 class BiteJudge {
  public:
   virtual ~BiteJudge() = default;

@@ -15,7 +15,6 @@
 #include "app/tolvank_unit.h"
 #include "common/ltrace_unit.h"
 #include "desktop/forms.h"
-#include "desktop/pixels.h"
 #include "desktop/platform.h"
 #include "desktop/sim/state.h"
 #include "desktop/sim/world.h"
@@ -161,12 +160,7 @@ struct Sample {
 class ChecksumCandidate : public BiteJudge {
  public:
   bool Sample(PixelView capture, std::uint64_t elapsedMs) override {
-    std::uint32_t sum = 0;
-    for (int y = 0; y < capture.Height; ++y) {
-      sum += desktop::PixelChecksum(
-          {capture.Pixels + std::size_t(y) * std::size_t(capture.Stride), std::size_t(capture.Width)});
-    }
-    return Hook({elapsedMs, double(std::int32_t(sum))});
+    return Hook({elapsedMs, double(ChecksumOf(capture))});
   }
 
  protected:
