@@ -15,6 +15,8 @@ bool MouvementDetecte(std::int32_t sample, std::int32_t reference) {
   return ecart > reference * 0.05;
 }
 
+bool ZoneSurveillable(std::int64_t largeur, std::int64_t hauteur) { return largeur >= 10 && hauteur >= 10; }
+
 std::int32_t ChecksumOf(PixelView v) {
   std::uint32_t sum = 0;
   for (int y = 0; y < v.Height; ++y) {

@@ -25,6 +25,11 @@ std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::i
 // A departure of more than 5 % of the reference is a movement.
 bool MouvementDetecte(std::int32_t sample, std::int32_t reference);
 
+// Whether a bobber zone (its width and height, as the search delimited it)
+// is big enough to watch: a smaller capture could never show a bite, and the
+// cycle does not hook a bobber it could not watch.
+bool ZoneSurveillable(std::int64_t largeur, std::int64_t hauteur);
+
 // The sum of the red, green and blue bytes of the capture's pixels, wrapping
 // as the program's checksums do.
 std::int32_t ChecksumOf(PixelView capture);

@@ -12,8 +12,7 @@ void TForm1::AttendQueCaMorde() {
   M->Mess("AttendQueCaMorde");
   const std::int64_t largeur = std::int64_t{ZoneBouchon.Right} - ZoneBouchon.Left;
   const std::int64_t hauteur = std::int64_t{ZoneBouchon.Bottom} - ZoneBouchon.Top;
-  // A capture lower than 10 pixels could never show a bite either.
-  if (largeur < 10 || hauteur < 10) return;
+  if (!ZoneSurveillable(largeur, hauteur)) return;
 
   TBitmap B;
   B.SetWidth(static_cast<int>(largeur));

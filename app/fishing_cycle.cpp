@@ -21,14 +21,26 @@ void TForm1::LancerCycle() {
         if (ChercheLeBouchon()) {
           Statut("Analyse du mouvement du bouchon");
           AttendQueCaMorde();
-          Statut("Mouvement détecté, shift-clic droit sur le bouchon");
-          FerreLePoisson();
+          // A zone too small to watch tells nothing of the bite: hooking it
+          // would strike before the fish bites and lose the cast for sure.
+          if (ZoneBouchonSurveillable()) {
+            Statut("Mouvement détecté, shift-clic droit sur le bouchon");
+            FerreLePoisson();
+          } else {
+            Statut(kStatutZoneTropPetite);
+            M->Mess(kTraceZoneTropPetite);
+          }
         }
       }
     }
   }
   Application->HandleMessage();
   CycleFini = true;
+}
+
+bool TForm1::ZoneBouchonSurveillable() const {
+  return ZoneSurveillable(std::int64_t{ZoneBouchon.Right} - ZoneBouchon.Left,
+                          std::int64_t{ZoneBouchon.Bottom} - ZoneBouchon.Top);
 }
 
 bool TForm1::JeuPret() {

@@ -31,6 +31,10 @@ inline constexpr std::uint64_t CONST_TEMPSMAXAATTENDREBOUCHON = 25000;
 inline constexpr const char* kStatutPasAuPremierPlan = "Fenetre Wow pas au premier plan, cycle abandonné";
 inline constexpr const char* kTracePasAuPremierPlan = "fenetre Wow pas au premier plan, rien n'est envoyé";
 
+// Status and trace texts of a bobber zone too small to watch: the cast is given up unhooked.
+inline constexpr const char* kStatutZoneTropPetite = "Zone bouchon trop petite pour guetter la touche, cycle abandonné";
+inline constexpr const char* kTraceZoneTropPetite = "zone bouchon trop petite, pas de ferrage";
+
 // While the automation waits for the game, the shortest time between two
 // requests to bring it forward: each refused request flashes its taskbar button.
 inline constexpr std::uint64_t CONST_DELAIDEMANDEPREMIERPLAN = 2000;
@@ -129,6 +133,8 @@ class TForm1 : public TForm {
   // True when the game is there and in front, brought forward now if it may be
   // asked again; otherwise the automation waits, and says so once.
   bool JeuPret();
+  // The bobber zone is big enough to watch, so a hook after the watch follows a bite.
+  bool ZoneBouchonSurveillable() const;
   // Shows a new waiting state once; staying in it shows nothing again.
   void Attendre(TAttente etat);
   void DemandePremierPlan();

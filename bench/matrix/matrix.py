@@ -239,8 +239,9 @@ def write_md(path, results, capture_us, casts, spots=None):
         "the hook came after the cast ended): of the found ones, so they add up to 100 %. *Fish/cast* "
         "is found × caught. *Former rule*: the same casts replayed under the rule the program had "
         "before (the capture's checksum more than 5 % from its average over the watch's first 3 s), "
-        "fish per cast. A bobber that the search delimited narrower or lower than 10 px is hooked at "
-        "once, unwatched (the search's doing): it counts as found and early in the program's figures.")
+        "fish per cast. A bobber that the search delimited narrower or lower than 10 px is not watched "
+        "and the cycle gives the cast up unhooked (the search's doing): it counts as found and missed "
+        "in the program's figures.")
     add("")
     add("## Fish caught per cast, the three bite styles together")
     add("")

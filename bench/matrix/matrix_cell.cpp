@@ -371,9 +371,10 @@ Replay ReplayRules(const CellOptions& options) {
     const TRect z = Form1->ZoneBouchon;
     const int width = z.Right - z.Left, height = z.Bottom - z.Top;
     std::vector<std::optional<std::uint64_t>> hookAt(figures.size());
-    if (width < 10 || height < 10) {
+    if (!ZoneSurveillable(width, height)) {
       // The program's watch gives up at once on so small a capture and the
-      // cycle hooks: the search's doing, not a rule's; counted apart.
+      // cycle gives the cast up unhooked: the search's doing, not a rule's;
+      // counted apart.
       for (RuleFigures& f : figures) {
         --f.Found;
         ++f.TooSmall;

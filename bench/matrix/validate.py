@@ -107,8 +107,8 @@ def write(docs, agg, casts, capture_us):
         f"5 % from its average over the first 3 s), with the hook reaching the pond 60 ms after the decision "
         f"as the program's does. A capture costs {capture_us} µs of virtual time, so every frame of the "
         f"game is seen some {16000 // capture_us} times. Figures are of the watched bobbers; a bobber that "
-        f"the search delimited narrower or lower than 10 px is not watched (the cycle hooks at once: the "
-        f"search's doing) and is counted apart.")
+        f"the search delimited narrower or lower than 10 px is not watched (the cycle gives the cast up "
+        f"unhooked: the search's doing) and is counted apart.")
     add("")
     add("*Share*: the rule's measure, the share of the capture's pixels outside the colours the scene "
         "has shown them; *idle*: its widest before any bite, over every watch of the cell; *bite*: the "

@@ -192,6 +192,37 @@ TEST_F(CycleTest, BobberNotFoundClicksNothingAndTheNextTickCastsAgain) {
   EXPECT_EQ(Form1->Remarques_Label->Caption(), "Bouchon non trouvé, réinitialisation du cycle");
 }
 
+// A zone the search delimits too small to watch says nothing of the bite:
+// the cycle gives the cast up unhooked, says why, and the next tick casts again.
+TEST_F(CycleTest, BobberTooSmallToWatchIsNotHooked) {
+  const struct {
+    const char* name;
+    TRect bobber;
+  } kCases[] = {
+      {"narrow", {100, 200, 108, 228}},
+      {"low", {100, 200, 132, 208}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    w.Reset();
+    SetUpGame();
+    game->Bobber = c.bobber;
+    game->BiteAt = 3000;
+    Start();
+    Form1->BotActif = true;
+    const std::uint64_t t0 = w.Now();
+    PumpUntil(t0 + 12000);
+    EXPECT_GE(Keys(89, 0, t0).size(), 2u);
+    EXPECT_TRUE(Entries(sim::LogKind::MouseEvent).empty());
+    bool said = false;
+    for (const auto& e : Entries(sim::LogKind::LabelCaption)) {
+      said = said || e.Text == kStatutZoneTropPetite;
+    }
+    EXPECT_TRUE(said);
+    demarrage.reset();
+  }
+}
+
 TEST_F(CycleTest, SwitchedOffDuringTheWatchTheCycleFinishesAndNoOtherStarts) {
   SetUpGame();
   game->BiteAt = 7000;

@@ -38,10 +38,10 @@ TEST(MatrixCell, TheProgramAndItsReplayedRuleAgreeOnAFloatThatBobsInDriftingLigh
   const matrix::Replay replay = matrix::ReplayRules(options);
   const matrix::RuleFigures& program = Rule(replay, "program");
   EXPECT_EQ(cell.Casts, 4);
-  // The replay leaves out, unjudged, the zones too small to watch; the program hooks them at once.
+  // The replay leaves out, unjudged, the zones too small to watch; the program gives them up unhooked.
   EXPECT_EQ(program.Found + program.TooSmall, cell.Found);
   EXPECT_EQ(program.Caught, cell.Caught);
-  EXPECT_EQ(program.Early + program.TooSmall, cell.Early);
+  EXPECT_EQ(program.Early, cell.Early);
   EXPECT_GE(program.Caught, 3);
   EXPECT_EQ(program.Early, 0);
   // The same casts under the former rule: the bob and the light move the checksum past 5 %.
