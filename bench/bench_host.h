@@ -1,7 +1,7 @@
 // What the benchmarks need from the desktop they run on, one implementation
-// per platform (host_win32.cpp, host_x11.cpp): a clock, the practice pond on a
-// thread of its own, the program's windows seen from another thread, and the
-// real program in a process of its own. The measurements themselves
+// per platform (host_win32.cpp, host_x11.cpp): a clock, the program's windows
+// seen from another thread, and the real program in a process of its own. The
+// practice pond is the platform's own host of it (pond/hosted_pond.h). The measurements themselves
 // (measurements.cpp) reach the program only through its portable code.
 #pragma once
 
@@ -24,27 +24,6 @@ void Pause(int ms);
 // Dispatches what waits for the program's windows without blocking, as a
 // pass of the message loop does.
 void PassMessages();
-
-// The practice pond on a thread of its own. Its figures may be read from any thread.
-class HostedPond {
- public:
-  // Returned once its window shows; null on failure. `observed`: its frames
-  // and right-button presses are told to NotePondFrame and NoteRightButtonDown.
-  static std::unique_ptr<HostedPond> Start(const pond::PondOptions& options, bool observed = false);
-  ~HostedPond();  // stops it if still running
-  HostedPond(const HostedPond&) = delete;
-  HostedPond& operator=(const HostedPond&) = delete;
-
-  TRect BobberOnScreen() const;  // Right/Bottom exclusive; empty while no bobber
-  pond::PondStats Stats() const;
-  void Stop();  // closes the window and waits for the pond's thread
-
-  struct Impl;
-  explicit HostedPond(std::unique_ptr<Impl> impl);
-
- private:
-  std::unique_ptr<Impl> impl_;
-};
 
 // Runs `controller` on a thread of its own while this thread runs the program
 // (Tolvank_project) until it closes, then waits up to `ms` for the controller.
@@ -86,11 +65,6 @@ bool ReferenceProgram(std::string& path, std::string& args);
 double OwnPeakMemoryMb();
 
 // ---------------------------------------------------------------- measurements
-
-// Told by the host's pond, on the pond's thread: a frame is on the screen
-// (`biting`: it shows the bite), and the right button went down at the pond.
-void NotePondFrame(bool biting);
-void NoteRightButtonDown();
 
 // Every mode of the benchmark; the host's main calls it.
 int Main(int argc, char** argv);

@@ -17,27 +17,12 @@
 #include "bench/bench_report.h"
 #include "desktop/win32/native.h"
 #include "player/win32/player.h"
-#include "pond/win32/pond_window.h"
 
 using desktop::win32::Narrow;
 using desktop::win32::Widen;
 
 namespace bench {
 namespace {
-
-// ---------------------------------------------------------------- the pond watched
-
-// Its window procedure, watched: paints that show the bite and the right
-// button going down. One observed pond at a time.
-WNDPROC g_pondProc = nullptr;
-pond::PondWindow* g_observed = nullptr;
-
-LRESULT CALLBACK WatchedPondProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_RBUTTONDOWN) NoteRightButtonDown();
-  const LRESULT r = ::CallWindowProcW(g_pondProc, hwnd, msg, wp, lp);
-  if (msg == WM_PAINT) NotePondFrame(g_observed->State() == pond::PondState::Biting);
-  return r;
-}
 
 HWND ProgramForm() { return player::FindWindowTitled(L"Form1"); }
 
@@ -99,30 +84,6 @@ void PassMessages() {
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
 }
-
-struct HostedPond::Impl {
-  std::unique_ptr<pond::PondWindow> window;
-};
-
-HostedPond::HostedPond(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-HostedPond::~HostedPond() { Stop(); }
-
-std::unique_ptr<HostedPond> HostedPond::Start(const pond::PondOptions& options, bool observed) {
-  auto impl = std::make_unique<Impl>();
-  impl->window = pond::PondWindow::Start(options);
-  if (!impl->window) return nullptr;
-  if (observed) {
-    g_observed = impl->window.get();
-    g_pondProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(desktop::win32::Wnd(impl->window->Window()),
-                                                               GWLP_WNDPROC,
-                                                               reinterpret_cast<LONG_PTR>(&WatchedPondProc)));
-  }
-  return std::make_unique<HostedPond>(std::move(impl));
-}
-
-TRect HostedPond::BobberOnScreen() const { return impl_->window->BobberOnScreen(); }
-pond::PondStats HostedPond::Stats() const { return impl_->window->Stats(); }
-void HostedPond::Stop() { impl_->window->Stop(); }
 
 void RunProgramWithController(void (*controller)(), int ms) {
   HANDLE thread =

@@ -8,7 +8,6 @@
 #include "bench/bench_host.h"
 #include "bench/bench_report.h"
 #include "player/x11/player.h"
-#include "pond/x11/pond_window.h"
 
 #include <FL/Fl.H>
 #include <X11/Xlib.h>
@@ -97,74 +96,6 @@ double Ms() {
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void PassMessages() { Fl::check(); }
-
-struct HostedPond::Impl {
-  explicit Impl(const pond::PondOptions& options) : window(options) {}
-
-  pond::PondWindow window;
-  std::thread thread;
-  std::atomic<bool> stop{false};
-  mutable std::mutex mutex;  // for what follows, copied out at each frame
-  std::condition_variable changed;
-  bool running = false;
-  bool failed = false;
-  pond::PondStats stats;
-  TRect bobber{};
-};
-
-HostedPond::HostedPond(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-HostedPond::~HostedPond() { Stop(); }
-
-std::unique_ptr<HostedPond> HostedPond::Start(const pond::PondOptions& options, bool observed) {
-  auto impl = std::make_unique<Impl>(options);
-  Impl* i = impl.get();
-  if (observed) {
-    i->window.ObserveInput([](const pond::InputEvent& e) {
-      if (e.Kind == pond::InputKind::ButtonDown && e.Code == static_cast<int>(pond::MouseButton::Right)) {
-        NoteRightButtonDown();
-      }
-    });
-  }
-  const auto everyFrame = [i, observed] {
-    {
-      const std::lock_guard lock(i->mutex);
-      i->stats = i->window.Stats();
-      i->bobber = i->window.BobberOnScreen();
-      i->running = true;
-    }
-    i->changed.notify_all();
-    if (observed) NotePondFrame(i->window.State() == pond::PondState::Biting);
-  };
-  i->thread = std::thread([i, everyFrame] {
-    if (i->window.Run([i] { return i->stop.load(); }, everyFrame) != 0) {
-      const std::lock_guard lock(i->mutex);
-      i->failed = true;
-    }
-    i->changed.notify_all();
-  });
-  std::unique_lock lock(i->mutex);
-  i->changed.wait_for(lock, std::chrono::seconds(10), [i] { return i->running || i->failed; });
-  const bool running = i->running;
-  lock.unlock();
-  auto pond = std::make_unique<HostedPond>(std::move(impl));
-  if (!running) return nullptr;  // stopped on the way out
-  return pond;
-}
-
-TRect HostedPond::BobberOnScreen() const {
-  const std::lock_guard lock(impl_->mutex);
-  return impl_->bobber;
-}
-
-pond::PondStats HostedPond::Stats() const {
-  const std::lock_guard lock(impl_->mutex);
-  return impl_->stats;
-}
-
-void HostedPond::Stop() {
-  impl_->stop = true;
-  if (impl_->thread.joinable()) impl_->thread.join();
-}
 
 void RunProgramWithController(void (*controller)(), int ms) {
   (void)ms;  // every wait of the controller is bounded: it ends on its own

@@ -29,6 +29,7 @@
 #include "common/ltrace_unit.h"
 #include "desktop/forms.h"
 #include "desktop/platform.h"
+#include "pond/hosted_pond.h"
 
 // ---------------------------------------------------------------- counters
 
@@ -113,7 +114,7 @@ struct Program {
 };
 
 // Casts through the program's own routine and waits for the bobber.
-TRect CastAndWait(const HostedPond& pond) {
+TRect CastAndWait(const pond::HostedPond& pond) {
   Form1->DeterminePositionFenetreWow();
   Form1->LanceLaLigne();
   TRect bobber{};
@@ -132,7 +133,7 @@ int Watch(int rounds) {
   o.BobberHeight = 40;
   // The bite ends each watch some 5 s in, past the 3 s of averaging.
   o.BiteDelayMinMs = o.BiteDelayMaxMs = 7000;
-  auto pond = HostedPond::Start(o);
+  auto pond = pond::StartPond(o);
   if (!pond) return 1;
   std::vector<std::string> out;
   {
@@ -223,7 +224,7 @@ int Search(int count) {
   pond::PondOptions o;
   o.Seed = 11;
   o.BiteDelayMinMs = o.BiteDelayMaxMs = 60000;  // no bite while the search runs
-  auto pond = HostedPond::Start(o);
+  auto pond = pond::StartPond(o);
   if (!pond) return 1;
   std::vector<double> wall, slept, actual;
   std::vector<std::string> parts;
@@ -308,7 +309,23 @@ void NoteSleep(std::uint32_t) {
   if (g_biteShownAt.load() > 0 && g_hookStartedAt.load() == 0) g_hookStartedAt = Ms();
 }
 
-HostedPond* g_pond = nullptr;
+void NotePondFrame(bool biting) {
+  if (biting && !g_biting) g_biteShownAt = Ms();
+  if (!biting) g_biteShownAt = 0, g_hookStartedAt = 0;
+  g_biting = biting;
+}
+
+void NoteRightButtonDown() {
+  const double now = Ms();
+  const double shown = g_biteShownAt.exchange(0);
+  if (shown > 0) {
+    g_reaction.push_back(now - shown);
+    const double hook = g_hookStartedAt.exchange(0);
+    g_detect.push_back(hook > 0 ? hook - shown : -1);
+  }
+}
+
+pond::HostedPond* g_pond = nullptr;
 int g_bitesWanted = 10;
 std::string g_controllerError;
 
@@ -339,7 +356,17 @@ int Reaction(int bites) {
   // The bite comes once the watch has its reference, as at a real pond.
   o.BiteDelayMinMs = 9000;
   o.BiteDelayMaxMs = 11000;
-  auto pond = HostedPond::Start(o, true);
+  // Its frames and right-button presses timed, on the pond's thread.
+  pond::PondObservers observers;
+  observers.Frame = [](const pond::PondModel& model) {
+    NotePondFrame(model.State() == pond::PondState::Biting);
+  };
+  observers.Input = [](const pond::InputEvent& e) {
+    if (e.Kind == pond::InputKind::ButtonDown && e.Code == static_cast<int>(pond::MouseButton::Right)) {
+      NoteRightButtonDown();
+    }
+  };
+  auto pond = pond::StartPond(o, pond::kPondOuter, std::move(observers));
   if (!pond) return 1;
   g_pond = pond.get();
   g_onSleep = &NoteSleep;
@@ -382,7 +409,7 @@ int Idle(const std::string& program) {
   o.Seed = 11;
   o.BiteDelayMinMs = 9000;
   o.BiteDelayMaxMs = 10000;
-  auto pond = HostedPond::Start(o);
+  auto pond = pond::StartPond(o);
   if (!pond) return 1;
   std::vector<std::string> f = {Text("mode", "idle")};
 
@@ -467,22 +494,6 @@ int Memo() {
 }
 
 }  // namespace
-
-void NotePondFrame(bool biting) {
-  if (biting && !g_biting) g_biteShownAt = Ms();
-  if (!biting) g_biteShownAt = 0, g_hookStartedAt = 0;
-  g_biting = biting;
-}
-
-void NoteRightButtonDown() {
-  const double now = Ms();
-  const double shown = g_biteShownAt.exchange(0);
-  if (shown > 0) {
-    g_reaction.push_back(now - shown);
-    const double hook = g_hookStartedAt.exchange(0);
-    g_detect.push_back(hook > 0 ? hook - shown : -1);
-  }
-}
 
 int Main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";

@@ -18,7 +18,7 @@
 #include "desktop/platform.h"
 #include "desktop/sim/state.h"
 #include "desktop/sim/world.h"
-#include "pond/sim_pond.h"
+#include "pond/sim/sim_pond.h"
 
 namespace matrix {
 namespace {
@@ -32,62 +32,18 @@ constexpr std::uint64_t kAveragingMs = 3000;
 // A frame of the game: by then it has painted over whatever else was on the water.
 constexpr std::uint64_t kSettleMs = 2 * pond::kFrameMs;
 
-// The pond as the world sees it, with a witness of when each bite began.
-class ObservedPond : public sim::WindowContent {
- public:
-  explicit ObservedPond(std::shared_ptr<pond::SimPond> pond) : pond_(std::move(pond)) {}
-
-  void Advance(std::uint64_t now) override {
-    pond_->Advance(now);
-    Note(now);
-  }
-  bool Paint(sim::Screen& screen, const TRect& rect, std::uint64_t now) override {
-    const bool painted = pond_->Paint(screen, rect, now);
-    Note(now);
-    return painted;
-  }
-  Handle CursorAt(TPoint point, std::uint64_t now) override {
-    const Handle cursor = pond_->CursorAt(point, now);
-    Note(now);
-    return cursor;
-  }
-  void Key(std::uint8_t vk, bool down, std::uint64_t now) override {
-    pond_->Key(vk, down, now);
-    Note(now);
-  }
-  void Button(std::uint32_t flags, TPoint at, std::uint64_t now) override {
-    pond_->Button(flags, at, now);
-    Note(now);
-  }
-
-  pond::SimPond& Pond() { return *pond_; }
-  // The first moment this cast's bite was seen; empty before it.
-  std::optional<std::uint64_t> BiteAt() const { return biteAt_; }
-  void NewCast() {
-    biteAt_.reset();
-    bites_ = pond_->Model().Stats().bites;
-  }
-
- private:
-  void Note(std::uint64_t now) {
-    // A bite of this cast, not the end of the last one's.
-    if (!biteAt_ && pond_->Model().Stats().bites > bites_) biteAt_ = now;
-  }
-
-  std::shared_ptr<pond::SimPond> pond_;
-  std::optional<std::uint64_t> biteAt_;
-  int bites_ = 0;
-};
-
 // A fresh simulated desktop with the pond and the program on it, the automation on.
 class Bench {
  public:
   explicit Bench(const CellOptions& options) {
     sim::World& w = sim::World::Get();
     w.Reset();
-    auto simPond = std::make_shared<pond::SimPond>(options.Pond);
-    observed_ = std::make_shared<ObservedPond>(simPond);
-    simPond->Attach(w.AddWindow("World of Warcraft", kPondWindow, observed_));
+    pond::PondObservers observers;
+    observers.Frame = [this](const pond::PondModel& model) {
+      // A bite of this cast, not the end of the last one's.
+      if (!biteAt_ && model.Stats().bites > bites_) biteAt_ = model.Now();
+    };
+    pond_ = pond::StartPond(options.Pond, kPondWindow, std::move(observers));
     demarrage_ = std::make_unique<TDemarrage>();
     w.CaptureCostMs = std::uint64_t(options.CaptureMicros / 1000);
     w.CaptureCostMicros = std::uint64_t(options.CaptureMicros % 1000);
@@ -100,18 +56,22 @@ class Bench {
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 
-  ObservedPond& Pond() { return *observed_; }
-  const pond::PondStats& Stats() { return observed_->Pond().Model().Stats(); }
+  pond::PondStats Stats() const { return pond_->Stats(); }
+  // The first moment this cast's bite was seen; empty before it.
+  std::optional<std::uint64_t> BiteAt() const { return biteAt_; }
 
   // Before each cast: the logs stay short.
   void NextCast(int cast) {
     sim::World::Get().ClearLog();
     if (cast % 10 == 9) Trace_Form->Trace_Memo->Clear();
-    observed_->NewCast();
+    biteAt_.reset();
+    bites_ = pond_->Stats().bites;
   }
 
  private:
-  std::shared_ptr<ObservedPond> observed_;
+  std::shared_ptr<pond::HostedPond> pond_;
+  std::optional<std::uint64_t> biteAt_;
+  int bites_ = 0;
   std::unique_ptr<TDemarrage> demarrage_;
 };
 
@@ -348,7 +308,7 @@ CellResult RunCell(const CellOptions& options) {
         ++r.Missed;
         if (after.clicksOffBobber > before.clicksOffBobber) ++r.ClicksOffBobber;
       }
-      record.Move = MovementOfWatch(bench.Pond().BiteAt());
+      record.Move = MovementOfWatch(bench.BiteAt());
     }
     r.Records.push_back(record);
   }
@@ -409,7 +369,7 @@ Replay ReplayRules(const CellOptions& options) {
           if (!hookAt[k] && rules[k]->Sample(interior, s.T)) hookAt[k] = now;
           undecided = undecided || !hookAt[k];
         }
-        const auto bite = bench.Pond().BiteAt();
+        const auto bite = bench.BiteAt();
         if (program != nullptr && program->Share() > 0) {
           const double share = program->Share();
           if (bite && now >= *bite) {
@@ -454,7 +414,7 @@ Replay ReplayRules(const CellOptions& options) {
       replay.Moves.push_back(move);
     }
     // The pond ends the cast on its own; the next cast starts afresh.
-    const auto bite = bench.Pond().BiteAt();
+    const auto bite = bench.BiteAt();
     for (std::size_t k = 0; k < figures.size(); ++k) {
       Count(Judge(hookAt[k], bite, biteWindow), figures[k].Caught, figures[k].Early, figures[k].Missed);
     }

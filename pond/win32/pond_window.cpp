@@ -5,8 +5,9 @@
 #include <mmsystem.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "pond/pond_host.h"
 
@@ -67,27 +68,28 @@ class Lock {
 }  // namespace
 
 struct PondWindow::Impl {
-  Impl(const PondOptions& options, const TRect& outer)
+  Impl(const PondOptions& options, const TRect& outer, PondObservers observers)
       : host(options),
+        frameObserver(std::move(observers.Frame)),
         left(outer.Left),
         top(outer.Top),
         outerWidth(outer.Right - outer.Left),
         outerHeight(outer.Bottom - outer.Top),
         start(GetTickCount64()) {
     InitializeCriticalSection(&cs);
+    if (observers.Input) host.ObserveInput(std::move(observers.Input));
   }
   ~Impl() { DeleteCriticalSection(&cs); }
 
   PondHost host;  // guarded by cs
+  std::function<void(const PondModel&)> frameObserver;
   mutable CRITICAL_SECTION cs;
   int left, top, outerWidth, outerHeight;
   HWND hwnd = nullptr;  // written before `ready` is signalled
-  DWORD threadId = 0;
   HANDLE thread = nullptr;
   HANDLE ready = nullptr;
   ULONGLONG start = 0;
   volatile bool closed = false;  // the window is gone
-  std::atomic<std::uint64_t> paints{0};
   HCURSOR bobberCursor = nullptr;
   HCURSOR arrow = nullptr;
   HDC memDc = nullptr;
@@ -119,7 +121,6 @@ bool PondWindow::Impl::CreateTheWindow() {
   wc.hCursor = nullptr;  // chosen in WM_SETCURSOR
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);  // a second registration fails harmlessly
-  threadId = GetCurrentThreadId();
   arrow = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   bobberCursor = MakeBobberCursor();
   hwnd = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, left, top, outerWidth,
@@ -234,7 +235,10 @@ LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(hwnd, &ps);
       if (memDc) BitBlt(dc, 0, 0, width, height, memDc, 0, 0, SRCCOPY);
       EndPaint(hwnd, &ps);
-      ++paints;
+      if (frameObserver) {
+        Lock lock(cs);
+        frameObserver(host.Model());
+      }
       return 0;
     }
     case WM_SETCURSOR:
@@ -309,16 +313,17 @@ DWORD WINAPI PondWindow::Impl::ThreadMain(LPVOID param) {
   return 0;
 }
 
-PondWindow::PondWindow(const PondOptions& options, TRect outer)
-    : impl_(std::make_unique<Impl>(options, outer)) {}
+PondWindow::PondWindow(const PondOptions& options, TRect outer, PondObservers observers)
+    : impl_(std::make_unique<Impl>(options, outer, std::move(observers))) {}
 
 PondWindow::~PondWindow() {
   Stop();
   if (impl_->bobberCursor) DestroyCursor(impl_->bobberCursor);
 }
 
-std::unique_ptr<PondWindow> PondWindow::Start(const PondOptions& options, TRect outer) {
-  auto pond = std::make_unique<PondWindow>(options, outer);
+std::unique_ptr<PondWindow> PondWindow::Start(const PondOptions& options, TRect outer,
+                                              PondObservers observers) {
+  auto pond = std::make_unique<PondWindow>(options, outer, std::move(observers));
   Impl& impl = *pond->impl_;
   impl.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   impl.thread = CreateThread(nullptr, 0, &Impl::ThreadMain, &impl, 0, nullptr);
@@ -348,11 +353,9 @@ int PondWindow::Run() {
   return int(m.wParam);
 }
 
-Handle PondWindow::Window() const { return Handle(reinterpret_cast<std::uintptr_t>(impl_->hwnd)); }
-
-std::uint32_t PondWindow::ThreadId() const { return impl_->threadId; }
-
-std::uint64_t PondWindow::Paints() const { return impl_->paints.load(); }
+Handle PondWindow::Window() const {
+  return impl_->closed ? 0 : Handle(reinterpret_cast<std::uintptr_t>(impl_->hwnd));
+}
 
 bool PondWindow::KeepStatsIn(const std::string& path) {
   Lock lock(impl_->cs);
@@ -373,6 +376,10 @@ TRect PondWindow::BobberOnScreen() const {
   Lock lock(impl_->cs);
   if (!impl_->hwnd || impl_->closed) return {};
   return impl_->host.BobberOnScreen();
+}
+
+std::shared_ptr<HostedPond> StartPond(const PondOptions& options, TRect outer, PondObservers observers) {
+  return PondWindow::Start(options, outer, std::move(observers));
 }
 
 }  // namespace pond

@@ -2,42 +2,44 @@
 // "World of Warcraft", painting the pond at about 60 frames per second and
 // showing the bobber cursor over the bobber. What every host shares is
 // PondHost's; this one translates window messages and paints a DIB. It runs
-// either on a thread of its own (for test harnesses in the same process) or
-// as the main thread of pond.exe. The statistics may be read from any thread.
+// either on a thread of its own (StartPond, for harnesses in the same
+// process) or as the main thread of pond.exe. The statistics may be read from
+// any thread.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "desktop/types.h"
+#include "pond/hosted_pond.h"
 #include "pond/pond_model.h"
 
 namespace pond {
 
-class PondWindow {
+class PondWindow : public HostedPond {
  public:
-  // `outer`: the window's outer rectangle.
-  explicit PondWindow(const PondOptions& options, TRect outer = {0, 0, 1024, 768});
-  ~PondWindow();  // stops the pond's thread if it still runs
+  // `outer`: the window's outer rectangle. A frame is told to the observers
+  // once it is painted on the screen.
+  explicit PondWindow(const PondOptions& options, TRect outer = kPondOuter, PondObservers observers = {});
+  ~PondWindow() override;  // stops the pond's thread if it still runs
   PondWindow(const PondWindow&) = delete;
   PondWindow& operator=(const PondWindow&) = delete;
 
   // A pond on a new thread, returned once its window exists; null on failure.
-  static std::unique_ptr<PondWindow> Start(const PondOptions& options, TRect outer = {0, 0, 1024, 768});
-  // Closes the window (if still open) and waits for the pond's thread to end.
-  void Stop();
+  static std::unique_ptr<PondWindow> Start(const PondOptions& options, TRect outer = kPondOuter,
+                                           PondObservers observers = {});
   // Runs the pond on the calling thread until its window closes.
   int Run();
+
+  // Closes the window (if still open) and waits for the pond's thread to end.
+  void Stop() override;
+  Handle Window() const override;  // the HWND; 0 before the window exists and once it is gone
+  PondStats Stats() const override;
+  PondState State() const override;
+  TRect BobberOnScreen() const override;
   // Keeps the statistics in a file (UTF-8 path), rewritten as the pond runs
   // and when its window closes; false when the file cannot be written.
   bool KeepStatsIn(const std::string& path);
-
-  Handle Window() const;           // the HWND, 0 before the window exists
-  std::uint32_t ThreadId() const;  // the thread that owns the window
-  PondStats Stats() const;
-  std::uint64_t Paints() const;  // whole-scene paints of the window so far
-  PondState State() const;
-  TRect BobberOnScreen() const;  // Right/Bottom exclusive; empty while no bobber
 
  private:
   struct Impl;

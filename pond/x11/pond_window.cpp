@@ -413,9 +413,9 @@ int PondWindow::Run(const std::function<bool()>& stop, const std::function<void(
 
 bool PondWindow::KeepStatsIn(const std::string& path) { return impl_->host.KeepStatsIn(path, impl_->Now()); }
 
-const PondStats& PondWindow::Stats() const { return impl_->host.Model().Stats(); }
+const PondModel& PondWindow::Model() const { return impl_->host.Model(); }
 
-PondState PondWindow::State() const { return impl_->host.Model().State(); }
+Handle PondWindow::WindowId() const { return impl_->closed ? 0 : static_cast<::Handle>(impl_->window); }
 
 TRect PondWindow::BobberOnScreen() const { return impl_->closed ? TRect{} : impl_->host.BobberOnScreen(); }
 

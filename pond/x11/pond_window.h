@@ -2,7 +2,8 @@
 // "World of Warcraft", painting the whole pond every 16 ms and showing a
 // colour bobber cursor (XRender) while the pointer is over the bobber. What
 // every host shares is PondHost's; this one translates X events and puts the
-// pictures on the screen.
+// pictures on the screen. It runs on the thread that calls Run: pond's main
+// thread, or one of its own behind StartPond (pond/x11/pond_thread.cpp).
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "desktop/types.h"
+#include "pond/hosted_pond.h"
 #include "pond/pond_model.h"
 
 namespace pond {
@@ -17,7 +19,7 @@ namespace pond {
 class PondWindow {
  public:
   // `outer`: where the window goes, its frame included, and how big.
-  explicit PondWindow(const PondOptions& options, TRect outer = {0, 0, 1024, 768});
+  explicit PondWindow(const PondOptions& options, TRect outer = kPondOuter);
   ~PondWindow();
   PondWindow(const PondWindow&) = delete;
   PondWindow& operator=(const PondWindow&) = delete;
@@ -29,13 +31,13 @@ class PondWindow {
   // ends; false when the file cannot be written.
   bool KeepStatsIn(const std::string& path);
 
-  const PondStats& Stats() const;
-
-  // For harnesses that time the pond, on the pond's thread (from `everyFrame`
-  // or the observer): the state the last frame shows, and the bobber in
-  // screen coordinates (Right/Bottom exclusive; empty while no bobber).
-  PondState State() const;
+  // On the pond's thread (from `everyFrame` or the observer): the model as
+  // the last frame shows it, the bobber in screen coordinates (Right/Bottom
+  // exclusive; empty while no bobber or once closed), the window (0 before it
+  // is open and once closed).
+  const PondModel& Model() const;
   TRect BobberOnScreen() const;
+  Handle WindowId() const;
   // Called on the pond's thread with each key or button event as it comes in,
   // before the model takes it. Set it before Run.
   void ObserveInput(std::function<void(const InputEvent&)> observer);

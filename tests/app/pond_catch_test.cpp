@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app_fixture.h"
-#include "pond/sim_pond.h"
+#include "pond/sim/sim_pond.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ class PondCatchTest : public AppTest {
     options.BobberWidth = bobberWidth;
     options.BobberHeight = bobberHeight;
     options.Light = scene;
-    std::shared_ptr<pond::SimPond> pond;
-    pond::AddSimPond(options, {0, 0, 1024, 768}, &pond);
+    const auto pond = pond::StartPond(options);
     Start();
     w.CaptureCostMs = captureMs;
     Form1->BotActif = true;
@@ -34,7 +33,7 @@ class PondCatchTest : public AppTest {
       Form1->LancerCycle();
       if (i % 50 == 49) Trace_Form->Trace_Memo->Clear();
     }
-    const pond::PondStats& s = pond->Model().Stats();
+    const pond::PondStats s = pond->Stats();
     return {s.casts, s.catches, s.earlyHooks, s.clicksOffBobber, s.clicksReceived};
   }
 };

@@ -8,7 +8,7 @@
 
 #include "app/tolvank_unit.h"
 #include "desktop/forms.h"
-#include "pond/win32/pond_window.h"
+#include "pond/hosted_pond.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int main() {
   pond::PondOptions options;
   options.Seed = 3;
   options.BiteDelayMinMs = options.BiteDelayMaxMs = 60000;  // the bobber stays still
-  auto pond = pond::PondWindow::Start(options, {0, 0, 1024, 768});
+  auto pond = pond::StartPond(options);
   if (!pond) {
     std::printf("FAIL: the pond did not start\n");
     return 1;

@@ -21,10 +21,10 @@
 #include "app/tolvank_project.h"
 #include "desktop/win32/native.h"
 #include "player/win32/player.h"
+#include "pond/hosted_pond.h"
 #include "pond/pond_model.h"
 #include "pond/pond_options.h"
 #include "pond/pond_stats.h"
-#include "pond/win32/pond_window.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ struct SeenHook {
 SRWLOCK g_inputLock = SRWLOCK_INIT;
 std::vector<SeenInput> g_inputs;
 std::vector<SeenHook> g_hooks;
-std::atomic<pond::PondWindow*> g_hookPond{nullptr};
+std::atomic<pond::HostedPond*> g_hookPond{nullptr};
 DWORD g_watchThreadId = 0;
 HANDLE g_watchReady = nullptr;
 
@@ -124,7 +124,7 @@ LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
     const auto* m = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
     const bool harness = m->dwExtraInfo == kHarnessExtraInfo;
     // Seen before the pond gets the click: its bobber is still the one aimed at.
-    const pond::PondWindow* pond = g_hookPond.load();
+    const pond::HostedPond* pond = g_hookPond.load();
     const TRect bobber = pond != nullptr && wParam == WM_RBUTTONDOWN ? pond->BobberOnScreen() : TRect{};
     Lock lock(g_inputLock);
     g_inputs.push_back({Now(), false, static_cast<DWORD>(wParam), harness});
@@ -376,7 +376,9 @@ struct Report {
 
 Options g_options;
 Report g_report;
-pond::PondWindow* g_pond = nullptr;
+pond::HostedPond* g_pond = nullptr;
+// Frames the pond has painted so far.
+std::atomic<std::uint64_t> g_pondFrames{0};
 
 void Error(const std::string& what) { g_report.errors.push_back(what); }
 
@@ -465,7 +467,7 @@ DWORD WINAPI ControllerThread(LPVOID) {
   if (form) {
     PressCtrlF1();
     const std::uint64_t on = Now();
-    const std::uint64_t paintsAtOn = g_pond ? g_pond->Paints() : 0;
+    const std::uint64_t paintsAtOn = g_pondFrames.load();
     if (!WaitFor(form, 5000, [&] { return g_report.label14Seen.back() == "ACTIF"; })) {
       Error("Label14 never read ACTIF");
     }
@@ -519,9 +521,9 @@ DWORD WINAPI ControllerThread(LPVOID) {
       Error("Label14 never read INACTIF");
     }
     g_report.onSeconds = static_cast<double>(Now() - on) / 1000.0;
-    if (g_pond && g_pond->Paints() > paintsAtOn && !pondClosedAt) {
+    if (g_pond && g_pondFrames.load() > paintsAtOn && !pondClosedAt) {
       g_report.pondFrameMs =
-          static_cast<double>(Now() - on) / static_cast<double>(g_pond->Paints() - paintsAtOn);
+          static_cast<double>(Now() - on) / static_cast<double>(g_pondFrames.load() - paintsAtOn);
     }
     const std::uint64_t off = Now() + 300;
     const int pondAtOff = (WaitFor(form, 300, [] { return false; }), PondInputs());
@@ -654,9 +656,11 @@ int main(int argc, char** argv) {
   HANDLE watch = ::CreateThread(nullptr, 0, InputWatchThread, nullptr, 0, &g_watchThreadId);
   ::WaitForSingleObject(g_watchReady, 10000);
 
-  std::unique_ptr<pond::PondWindow> pondWindow;
+  std::shared_ptr<pond::HostedPond> pondWindow;
   if (!g_options.noPond) {
-    pondWindow = pond::PondWindow::Start(g_options.pond);
+    pond::PondObservers observers;
+    observers.Frame = [](const pond::PondModel&) { ++g_pondFrames; };
+    pondWindow = pond::StartPond(g_options.pond, pond::kPondOuter, std::move(observers));
     g_pond = pondWindow.get();
     g_hookPond = g_pond;
     if (!g_pond) Error("the pond did not start");

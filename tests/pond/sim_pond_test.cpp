@@ -1,8 +1,9 @@
-#include "pond/sim_pond.h"
+#include "pond/sim/sim_pond.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "desktop/platform.h"
 #include "desktop/sim/world.h"
@@ -28,7 +29,8 @@ class SimPondTest : public testing::Test {
  protected:
   void SetUp() override {
     sim::World::Get().Reset();
-    window_ = AddSimPond(PondOptions{}, kOuter, &pond_);
+    pond_ = AddSimPond(PondOptions{}, kOuter);
+    window_ = pond_->Window();
     desktop::SetForegroundWindow(window_);
   }
   void TearDown() override { sim::World::Get().Reset(); }
@@ -154,6 +156,40 @@ TEST_F(SimPondTest, BiteOnScreenAndShiftRightClickCatches) {
   EXPECT_TRUE(press.Shift);
   EXPECT_EQ(press.X, centre.X - kOuter.Left - sim::kFrameSide);
   EXPECT_EQ(press.Y, centre.Y - kOuter.Top - sim::kFrameTop);
+}
+
+// Through the contract every host keeps: the observers are told of the frames
+// and of the input, and once stopped the window is gone with its bobber.
+TEST(SimHostedPond, ObservedAndStopped) {
+  sim::World& world = sim::World::Get();
+  world.Reset();
+  int frames = 0;
+  int biting = 0;
+  std::vector<InputKind> inputs;
+  PondObservers observers;
+  observers.Frame = [&](const PondModel& model) {
+    ++frames;
+    biting += model.State() == PondState::Biting ? 1 : 0;
+  };
+  observers.Input = [&](const InputEvent& e) { inputs.push_back(e.Kind); };
+  const std::shared_ptr<HostedPond> pond = StartPond(PondOptions{}, kPondOuter, observers);
+  ASSERT_NE(pond, nullptr);
+  desktop::SetForegroundWindow(pond->Window());
+  desktop::keybd_event(kCastKey, 0, 0, 0);
+  desktop::keybd_event(kCastKey, 0, kKeyEventKeyUp, 0);
+  for (int t = 0; t < 30000; t += kFrameMs) world.Advance(kFrameMs);
+  EXPECT_GE(frames, 30000 / kFrameMs);
+  EXPECT_GT(biting, 0);
+  EXPECT_EQ(inputs, (std::vector<InputKind>{InputKind::KeyDown, InputKind::KeyUp}));
+  EXPECT_EQ(pond->Stats().casts, 1);
+
+  const Handle window = pond->Window();
+  pond->Stop();
+  EXPECT_EQ(pond->Window(), 0u);
+  EXPECT_EQ(world.FindWindow(window), nullptr);
+  EXPECT_TRUE(pond->BobberOnScreen().Right == pond->BobberOnScreen().Left);
+  pond->Stop();
+  world.Reset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-#include "pond/sim_pond.h"
+#include "pond/sim/sim_pond.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pond {
 namespace {
@@ -37,7 +38,20 @@ TRect ClientRectOf(const TRect& outer) {
           outer.Bottom - sim::kFrameBottom};
 }
 
-SimPond::SimPond(const PondOptions& options) : host_(options) {}
+SimPond::SimPond(const PondOptions& options, PondObservers observers)
+    : host_(options), frame_(std::move(observers.Frame)) {
+  if (observers.Input) host_.ObserveInput(std::move(observers.Input));
+}
+
+void SimPond::Stop() {
+  if (window_ == 0) return;
+  host_.WriteStatsNow(sim::World::Get().Now());
+  sim::World::Get().CloseWindow(std::exchange(window_, 0));
+}
+
+void SimPond::Ran() {
+  if (frame_) frame_(host_.Model());
+}
 
 void SimPond::Attach(Handle window) {
   window_ = window;
@@ -63,10 +77,12 @@ Handle SimPond::BobberCursor() {
 void SimPond::Advance(std::uint64_t now) {
   if (const sim::Window* w = sim::World::Get().FindWindow(window_)) Place(w->Rect);
   host_.Advance(now);
+  Ran();
 }
 
 bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t now) {
   host_.Advance(now);
+  Ran();
   const bool due = !painted_ || now >= lastPaint_ + std::uint64_t(kFrameMs) ||
                    Model().Version() != paintedVersion_ || !(windowRect == paintedRect_);
   if (!due) return false;
@@ -122,12 +138,14 @@ void SimPond::Button(std::uint32_t mouseFlags, TPoint at, std::uint64_t now) {
   }
 }
 
-Handle AddSimPond(const PondOptions& options, TRect outer, std::shared_ptr<SimPond>* out) {
-  auto pond = std::make_shared<SimPond>(options);
-  const Handle window = sim::World::Get().AddWindow("World of Warcraft", outer, pond);
-  pond->Attach(window);
-  if (out) *out = pond;
-  return window;
+std::shared_ptr<SimPond> AddSimPond(const PondOptions& options, TRect outer, PondObservers observers) {
+  auto pond = std::make_shared<SimPond>(options, std::move(observers));
+  pond->Attach(sim::World::Get().AddWindow("World of Warcraft", outer, pond));
+  return pond;
+}
+
+std::shared_ptr<HostedPond> StartPond(const PondOptions& options, TRect outer, PondObservers observers) {
+  return AddSimPond(options, outer, std::move(observers));
 }
 
 }  // namespace pond
