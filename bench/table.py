@@ -5,7 +5,7 @@ watch and reaction again in Wayland sessions through Xwayland: sway, and
 GNOME's mutter), then the native Google Benchmarks.
 
   table.py WIN32_JSON_LINES LINUX_JSON_LINES NATIVE_JSON TOLVANK_EXE OBJDUMP TOLVANK_ELF READELF
-           [WAYLAND_JSON_LINES [GNOME_JSON_LINES]]
+           [WAYLAND_JSON_LINES [GNOME_JSON_LINES [WINE_POND_JSON_LINES]]]
 """
 import json
 import os
@@ -16,6 +16,7 @@ import sys
 win32_path, linux_path, native_path, exe, objdump, elf, readelf = sys.argv[1:8]
 wayland_path = sys.argv[8] if len(sys.argv) > 8 else ""
 gnome_path = sys.argv[9] if len(sys.argv) > 9 else ""
+wine_pond_path = sys.argv[10] if len(sys.argv) > 10 else ""
 
 
 def read_runs(path):
@@ -120,6 +121,20 @@ add("  pond's own biteToClickMs (from its model's bite time), median", "reaction
 add("  pond: bites / catches / early hooks / missed", "reaction",
     lambda s: f"{get(s, 'reaction', 'bites')} / {get(s, 'reaction', 'catches')} / "
               f"{get(s, 'reaction', 'early_hooks')} / {get(s, 'reaction', 'missed_bites')}")
+
+# The native program at pond.exe under Wine, each in a process of its own: the
+# pond's own bite-to-click, in the Linux column.
+GOAL_WINE_POND = 75.0
+wine_pond = read_runs(wine_pond_path).get("reaction_wine_pond")
+if wine_pond is not None:
+    ms = wine_pond.get("bite_to_click_ms", [])
+    rows.append(("Reaction: native program at pond.exe under Wine (pond's biteToClickMs), median", "-",
+                 f"{wine_pond['median_ms']:.0f} ms over {len(ms)} catches (worst {wine_pond['worst_ms']:.0f}; "
+                 f"early {wine_pond['early_hooks']})", "-", "-", f"<= {GOAL_WINE_POND:.0f} ms",
+                 "Linux: " + verdict(len(ms) >= 10 and wine_pond["median_ms"] <= GOAL_WINE_POND)))
+elif wine_pond_path:
+    rows.append(("Reaction: native program at pond.exe under Wine", "-", "no figures", "-", "-",
+                 f"<= {GOAL_WINE_POND:.0f} ms", "Linux: MISSED"))
 
 # Bite-watch pass rate
 GOAL_RATIO = {WIN: 0.8, LIN: 0.9, WAY: 0.9, GNO: 0.9}

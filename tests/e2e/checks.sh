@@ -11,14 +11,8 @@ ok() { echo "ok: $*" >&2; }
 probe() { wine_run "${PROBE_SECONDS:-30}" "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
 
 # wait_window TITLE SECONDS: until the probe finds a top-level window so titled.
-wait_window() {
-  local end=$((SECONDS + $2))
-  while ((SECONDS < end)); do
-    wine_run 30 "$PROBE" find "$1" >/dev/null 2>&1 && return 0
-    sleep 0.3
-  done
-  return 1
-}
+probe_finds() { wine_run 30 "$PROBE" find "$1" >/dev/null 2>&1; }
+wait_window() { within "$2" probe_finds "$1"; }
 
 # ends_cleanly PID SECONDS: the process has ended with status 0.
 ends_cleanly() {

@@ -15,14 +15,8 @@ source "$HERE/checks.sh"
 winpath() { timeout 60 winepath -w "$1" 2>/dev/null; }
 
 # wait_window TITLE SECONDS: package_probe finds no windows; the X server does.
-wait_window() {
-  local end=$((SECONDS + $2))
-  while ((SECONDS < end)); do
-    [[ -n $(wine_find_window "$1") ]] && return 0
-    sleep 0.3
-  done
-  return 1
-}
+x_window_shown() { [[ -n $(wine_find_window "$1") ]]; }
+wait_window() { within "$2" x_window_shown "$1"; }
 
 FOLDER=tolvank-$VERSION
 [[ $(basename "$ZIP") == "tolvank-$VERSION-win64.zip" ]] && ok "zip named $(basename "$ZIP")" ||

@@ -469,8 +469,19 @@ TEST_F(WaylandEndToEnd, ToolWindowsClearOfTheSearch) {
   if (std::getenv("SWAYSOCK") != nullptr) {
     EXPECT_EQ(desktop::GetForegroundWindow(), game) << "the tool's windows took the focus from the game";
   }
-  // The windows settle where the rules put them.
-  desktop::Sleep(1000);
+  // The windows settle where the rules put them: the same places on reads 300 ms apart.
+  std::vector<TRect> last;
+  const auto places = [&] { return std::vector<TRect>{Outer(game), Outer(form1), Outer(trace)}; };
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto now = places();
+        const bool settled = now == last;
+        last = now;
+        if (!settled) desktop::Sleep(300);
+        return settled;
+      },
+      20'000))
+      << "the windows kept moving";
   const TRect outer = Outer(game);
   const TRect zone = CentralZone(outer);
   const TPoint rest{outer.Left + (outer.Right - outer.Left) / 2, outer.Bottom - 200};
