@@ -32,7 +32,8 @@ inline constexpr const char* kStatutPasAuPremierPlan = "Fenetre Wow pas au premi
 inline constexpr const char* kTracePasAuPremierPlan = "fenetre Wow pas au premier plan, rien n'est envoyé";
 
 // Status and trace texts of a bobber zone too small to watch: the cast is given up unhooked.
-inline constexpr const char* kStatutZoneTropPetite = "Zone bouchon trop petite pour guetter la touche, cycle abandonné";
+inline constexpr const char* kStatutZoneTropPetite =
+    "Zone bouchon trop petite pour guetter la touche, cycle abandonné";
 inline constexpr const char* kTraceZoneTropPetite = "zone bouchon trop petite, pas de ferrage";
 
 // While the automation waits for the game, the shortest time between two
