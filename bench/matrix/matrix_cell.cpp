@@ -289,13 +289,20 @@ CellResult RunCell(const CellOptions& options) {
     const pond::PondStats& after = bench.Stats();
     CastRecord record;
     bool watched = false;
+    bool givenUp = false;  // found, but too small to watch: not hooked
     for (const sim::LogEntry& e : sim::World::Get().Log()) {
-      if (e.Kind == sim::LogKind::LabelCaption && e.Name == "Label7") watched = true;
+      if (e.Kind != sim::LogKind::LabelCaption) continue;
+      watched = watched || e.Name == "Label7";
+      givenUp = givenUp || e.Text == kStatutZoneTropPetite;
     }
     const bool clicked = after.clicksReceived > before.clicksReceived;
     record.Watched = watched;
     ++r.Casts;
-    if (clicked) {
+    if (givenUp && !clicked) {
+      ++r.Found;
+      record.Result = Outcome::Missed;
+      ++r.Missed;
+    } else if (clicked) {
       ++r.Found;
       if (after.catches > before.catches) {
         record.Result = Outcome::Caught;
