@@ -108,7 +108,9 @@ def add(figure, mode, text, goal="-", ok=None):
 FLOOR = 60.0  # the program's own waits between seeing the bite and pressing: 20 + 40 ms
 
 # Reaction time
-GOAL_REACTION = {WIN: FLOOR + 15, LIN: 65.0, WAY: 65.0, GNO: 65.0}
+# Linux and Wayland: 65 ms for a rule that hooks on the first frame that shows
+# the bite, 85 ms for the program's, which waits for a second one.
+GOAL_REACTION = {WIN: FLOOR + 15, LIN: 85.0, WAY: 85.0, GNO: 85.0}
 add(f"Reaction: bite painted -> right button down, median (floor {FLOOR:.0f} ms)", "reaction",
     lambda s: f"{get(s, 'reaction', 'median_ms'):.1f} ms over {len(get(s, 'reaction', 'reaction_ms', []))} bites",
     f"Wine <= {GOAL_REACTION[WIN]:.0f} ms (floor + 15); Linux, Wayland <= {GOAL_REACTION[LIN]:.0f} ms",
