@@ -12,7 +12,7 @@ void TForm1::AttendQueCaMorde() {
   M->Mess("AttendQueCaMorde");
   const std::int64_t largeur = std::int64_t{ZoneBouchon.Right} - ZoneBouchon.Left;
   const std::int64_t hauteur = std::int64_t{ZoneBouchon.Bottom} - ZoneBouchon.Top;
-  if (!ZoneSurveillable(largeur, hauteur)) return;
+  if (!ZoneBouchonSurveillable()) return;
 
   TBitmap B;
   B.SetWidth(static_cast<int>(largeur));

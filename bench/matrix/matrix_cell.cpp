@@ -23,7 +23,6 @@
 namespace matrix {
 namespace {
 
-constexpr TRect kPondWindow{0, 0, 1024, 768};
 // From the program's decision to the right button reaching the pond: the
 // 20 ms it waits with shift held, then 40 ms with the pointer on the float.
 constexpr std::uint64_t kHookLatencyMs = 60;
@@ -43,7 +42,7 @@ class Bench {
       // A bite of this cast, not the end of the last one's.
       if (!biteAt_ && model.Stats().bites > bites_) biteAt_ = model.Now();
     };
-    pond_ = pond::StartPond(options.Pond, kPondWindow, std::move(observers));
+    pond_ = pond::StartPond(options.Pond, pond::kPondOuter, std::move(observers));
     demarrage_ = std::make_unique<TDemarrage>();
     w.CaptureCostMs = std::uint64_t(options.CaptureMicros / 1000);
     w.CaptureCostMicros = std::uint64_t(options.CaptureMicros % 1000);

@@ -29,16 +29,16 @@ class ThreadedPond : public HostedPond {
   // True once the window shows its first frame.
   bool Start() {
     thread_ = std::thread([this] {
-      const int status = window_.Run([this] { return stop_.load(); }, [this] { Copy(); });
+      // A window that never opened (no display) leaves windowId_ at 0.
+      window_.Run([this] { return stop_.load(); }, [this] { Copy(); });
       const std::lock_guard lock(mutex_);
-      failed_ = status != 0;
       closed_ = true;
       bobber_ = {};
       changed_.notify_all();
     });
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(10), [this] { return windowId_ != 0 || closed_; });
-    return windowId_ != 0 && !failed_;
+    return windowId_ != 0;
   }
 
   void Stop() override {
@@ -84,7 +84,6 @@ class ThreadedPond : public HostedPond {
   std::condition_variable changed_;
   Handle windowId_ = 0;
   bool closed_ = false;
-  bool failed_ = false;
   PondStats stats_;
   PondState state_ = PondState::Idle;
   TRect bobber_{};
