@@ -98,6 +98,20 @@ void BiteRule::Learn(const Frame& frame, std::uint64_t at, int shift) {
   }
 }
 
+std::size_t BiteRule::CountBesideAnother(int rows) const {
+  // A rain streak crosses each row it falls through in one pixel; a bite
+  // moves or covers the float over several side by side. Only pixels out of
+  // range beside another in their row count.
+  std::size_t count = 0;
+  for (int y = 0; y < rows; ++y) {
+    const std::uint8_t* row = outside_.data() + std::size_t(y) * std::size_t(width_);
+    for (int x = 0; x < width_; ++x) {
+      if (row[x] && ((x > 0 && row[x - 1]) || (x + 1 < width_ && row[x + 1]))) ++count;
+    }
+  }
+  return count;
+}
+
 BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   // The share at each vertical shift of the capture against the ranges, up
   // to the float's bob: a float that has risen or sunk a little is the same
@@ -110,8 +124,9 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   for (int step = 0; step <= 2 * kMaxShift; ++step) {
     const int shift = (step + 1) / 2 * (step % 2 == 1 ? 1 : -1);
     if (shift < lowest || shift > highest) continue;
-    std::size_t out = 0, compared = 0;
     const int first = std::max(0, shift), last = std::min(height_, height_ + shift);
+    const int rows = last - first;
+    outside_.assign(std::size_t(std::max(rows, 0)) * std::size_t(width_), 0);
     for (int y = first; y < last; ++y) {
       const std::size_t row = std::size_t(y) * std::size_t(width_) * 3;
       const std::size_t from = std::size_t(y - shift) * std::size_t(width_) * 3;
@@ -120,13 +135,14 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
         for (int c = 0; c < 3; ++c) {
           const auto v = float(frame[at + std::size_t(c)]);
           if (v < low_[model + std::size_t(c)] - kMargin || v > high_[model + std::size_t(c)] + kMargin) {
-            ++out;
+            outside_[std::size_t(y - first) * std::size_t(width_) + std::size_t(x)] = 1;
             break;
           }
         }
       }
-      compared += std::size_t(width_);
     }
+    const std::size_t out = CountBesideAnother(rows);
+    const std::size_t compared = std::size_t(std::max(rows, 0)) * std::size_t(width_);
     if (compared > 0 && double(out) / double(compared) < best.Share)
       best = {double(out) / double(compared), shift};
     if (best.Share == 0) break;

@@ -67,7 +67,9 @@ class ChecksumJudge final : public BiteJudge {
 //   float has shown (a bob moves it a pixel at a time, a bite at once).
 // - Rain streaks and glints cross a pixel within a frame or two: each
 //   capture is first the median of the last three frames, which also drops
-//   a capture torn between two frames.
+//   a capture torn between two frames. A streak that lasts longer still
+//   crosses a row in one pixel: only pixels out of range beside another in
+//   their row count.
 // - A bite is compared with the scene as it was a moment before, so a bite
 //   that builds over a few frames stands out as much as a sudden one.
 class BiteRule final : public BiteJudge {
@@ -112,6 +114,7 @@ class BiteRule final : public BiteJudge {
   };
   void Learn(const Frame& frame, std::uint64_t at, int shift);
   Fit OutOfRange(const Frame& frame) const;
+  std::size_t CountBesideAnother(int rows) const;
 
   int width_ = 0;
   int height_ = 0;
@@ -130,6 +133,7 @@ class BiteRule final : public BiteJudge {
   bool learnt_ = false;
   int shiftsSeen_[2] = {0, 0};  // the float's lowest and highest shift so far
   std::uint64_t learntAt_ = 0;
+  mutable std::vector<std::uint8_t> outside_;  // which pixels are out, at one shift
   double share_ = 0;
   double sceneShare_ = 0;  // the widest share seen while learning
   std::uint64_t lastMs_ = 0;

@@ -22,12 +22,18 @@ std::uint32_t Rgb(int r, int g, int b) {
 }
 
 enum class Bite { None, Plunge, Dip, Splash };
+// Light rain: a streak through a random column each frame. Heavy rain at
+// night: long slanting streaks over dark water, now and then, each on the
+// screen for two frames (so a median of three keeps it), four at once in a
+// gust.
+enum class Rain { None, Light, HeavyAtNight };
+constexpr std::uint64_t kGustMs = 6016;  // the first of a streak's two frames
 
 struct Scene {
   const char* Name;
-  int BobPx = 0;             // rise and fall over 2 s
-  int DriftPercent = 0;      // darker by up to this much over 20 s
-  bool Rain = false;         // a streak through a random column each frame
+  int BobPx = 0;         // rise and fall over 2 s
+  int DriftPercent = 0;  // darker by up to this much over 20 s
+  Rain Rainfall = Rain::None;
   Bite Kind = Bite::None;    // at kBiteMs
   std::uint64_t TornAt = 0;  // a capture taken halfway through a repaint
 };
@@ -35,7 +41,8 @@ struct Scene {
 // The float: a red cap, a dark band, a white belly, on teal water; the frame
 // the game shows at `t`.
 std::vector<std::uint32_t> Draw(const Scene& s, std::uint64_t t) {
-  std::vector<std::uint32_t> px(std::size_t(kWidth) * kHeight, Rgb(16, 70, 84));
+  const std::uint32_t water = s.Rainfall == Rain::HeavyAtNight ? Rgb(6, 18, 26) : Rgb(16, 70, 84);
+  std::vector<std::uint32_t> px(std::size_t(kWidth) * kHeight, water);
   const bool biting = s.Kind != Bite::None && t >= kBiteMs;
   int offset = int(std::lround(s.BobPx * std::sin(2 * std::numbers::pi * double(t) / 2000)));
   int hidden = 0;
@@ -58,9 +65,31 @@ std::vector<std::uint32_t> Draw(const Scene& s, std::uint64_t t) {
           px[std::size_t(y + dy) * kWidth + std::size_t(x + dx)] = Rgb(184, 218, 234);
     }
   }
-  if (s.Rain) {
+  if (s.Rainfall == Rain::Light) {
     const int x = int((t / kFrameMs * 2654435761u) % kWidth);
     for (int y = 0; y < kHeight; y += 2) px[std::size_t(y) * kWidth + std::size_t(x)] = Rgb(206, 216, 228);
+  }
+  if (s.Rainfall == Rain::HeavyAtNight) {
+    // Each streak falls 10 rows a frame along its own slant, so the rows it
+    // covers in both of its frames stay lit in the median.
+    const std::uint64_t frame = t / kFrameMs, pair = frame / 2;
+    const bool gust = t >= kGustMs && t < kGustMs + 2 * kFrameMs;
+    // Sparse enough that a pixel's range has narrowed again before the next
+    // streak crosses it.
+    const int streaks = gust ? 4 : pair % 16 == 0 ? 1 : 0;
+    const int head = int(frame % 2) * 10 - 5;
+    for (int k = 0; k < streaks; ++k) {
+      // One streak after another over every column in turn; the streaks of
+      // a gust 9 columns apart, never side by side.
+      const int x0 = gust ? 20 + 9 * k : int(pair / 16 * 7 % kWidth);
+      for (int y = std::max(0, head); y < std::min(kHeight, head + 30); ++y) {
+        std::uint32_t& p = px[std::size_t(y) * kWidth + std::size_t((x0 + kWidth - y * 3 / 10) % kWidth)];
+        const auto blend = [&](int shift, int streak) {
+          return std::uint32_t(((p >> shift & 0xFF) + std::uint32_t(streak)) / 2) << shift;
+        };
+        p = 0xFF000000u | blend(16, 206) | blend(8, 216) | blend(0, 228);
+      }
+    }
   }
   if (s.DriftPercent > 0) {
     const double f =
@@ -93,16 +122,19 @@ std::optional<std::uint64_t> Watch(const Scene& s) {
 
 TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
   const Scene kCases[] = {
-      {"still float", 0, 0, false, Bite::None, 0},
-      {"float bobs 3 px", 3, 0, false, Bite::None, 0},
-      {"light drifts 40 %", 0, 40, false, Bite::None, 0},
-      {"rain", 0, 0, true, Bite::None, 0},
-      {"a torn capture", 0, 0, false, Bite::None, 5005},
-      {"bob, drift and rain together", 2, 40, true, Bite::None, 0},
-      {"plunge", 0, 0, false, Bite::Plunge, 0},
-      {"dip while the float bobs 2 px", 2, 0, false, Bite::Dip, 0},
-      {"splash", 0, 0, false, Bite::Splash, 0},
-      {"splash in drifting light and rain", 0, 40, true, Bite::Splash, 0},
+      {"still float", 0, 0, Rain::None, Bite::None, 0},
+      {"float bobs 3 px", 3, 0, Rain::None, Bite::None, 0},
+      {"light drifts 40 %", 0, 40, Rain::None, Bite::None, 0},
+      {"rain", 0, 0, Rain::Light, Bite::None, 0},
+      {"a gust of heavy rain at night", 0, 0, Rain::HeavyAtNight, Bite::None, 0},
+      {"a torn capture", 0, 0, Rain::None, Bite::None, 5005},
+      {"bob, drift and rain together", 2, 40, Rain::Light, Bite::None, 0},
+      {"plunge", 0, 0, Rain::None, Bite::Plunge, 0},
+      {"plunge in heavy rain at night", 0, 0, Rain::HeavyAtNight, Bite::Plunge, 0},
+      {"dip while the float bobs 2 px", 2, 0, Rain::None, Bite::Dip, 0},
+      {"splash", 0, 0, Rain::None, Bite::Splash, 0},
+      {"splash in drifting light and rain", 0, 40, Rain::Light, Bite::Splash, 0},
+      {"splash in heavy rain at night", 0, 0, Rain::HeavyAtNight, Bite::Splash, 0},
   };
   for (const Scene& s : kCases) {
     SCOPED_TRACE(s.Name);
