@@ -47,6 +47,7 @@ void BiteRule::Restart(int width, int height) {
   for (Frame& f : recent_) f.assign(pixels * 3, 0);
   recentCount_ = 0;
   recentNext_ = 0;
+  std::fill(std::begin(waits_), std::end(waits_), 0);
   pending_.clear();
   low_.assign(pixels * 3, 0);
   high_.assign(pixels * 3, 0);
@@ -117,9 +118,11 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   // to the float's bob: a float that has risen or sunk a little is the same
   // float, wherever its bob has not yet taken it while the rule watched.
   // Only shifts next to those the float has shown: a bob moves it a pixel
-  // at a time, a bite at once.
-  const int lowest = std::max(-kMaxShift, shiftsSeen_[0] - 1),
-            highest = std::min(kMaxShift, shiftsSeen_[1] + 1);
+  // at a time from one frame to the next, a bite at once.
+  // After a wait, as far again as the bob can have taken it meanwhile.
+  const int leeway = 1 + int(*std::max_element(std::begin(waits_), std::end(waits_)) / kWaitMsPerPx);
+  const int lowest = std::max(-kMaxShift, shiftsSeen_[0] - leeway),
+            highest = std::min(kMaxShift, shiftsSeen_[1] + leeway);
   Fit best{1, 0};
   for (int step = 0; step <= 2 * kMaxShift; ++step) {
     const int shift = (step + 1) / 2 * (step % 2 == 1 ? 1 : -1);
@@ -160,9 +163,13 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   if (capture.Pixels == nullptr || capture.Width <= 0 || capture.Height <= 0) return false;
   if (capture.Width != width_ || capture.Height != height_) Restart(capture.Width, capture.Height);
   // A capture like the last one is the same frame of the game, seen again.
-  if (recentCount_ > 0 && elapsedMs < lastFrameMs_ + kRepeatMs && SameAsLast(capture))
-    return share_ > Threshold();
+  const bool same = recentCount_ > 0 && SameAsLast(capture);
+  if (same && elapsedMs < lastFrameMs_ + kRepeatMs) return share_ > Threshold();
   lastFrameMs_ = elapsedMs;
+  // How long the picture stood still before this frame (the game or the
+  // watch held up): the float has bobbed on meanwhile.
+  waits_[recentNext_] = recentCount_ == 0 || same ? 0 : elapsedMs - lastChangeMs_;
+  if (!same) lastChangeMs_ = elapsedMs;
 
   Frame& slot = recent_[recentNext_];
   for (int y = 0; y < height_; ++y) {

@@ -95,6 +95,10 @@ class BiteRule final : public BiteJudge {
   // How far the float may stand above or below where the ranges learnt it
   // (twice its bob): so far the rule sees through.
   static constexpr int kMaxShift = 6;
+  // A bob moves the float a pixel in no less than this: a frame that comes
+  // after the picture stood still longer (a game or a machine held up) may
+  // find it a pixel further for each such wait.
+  static constexpr std::uint64_t kWaitMsPerPx = 100;
 
   bool Sample(PixelView capture, std::uint64_t elapsedMs) override;
 
@@ -122,6 +126,8 @@ class BiteRule final : public BiteJudge {
   Frame recent_[3];                  // the last three different captures
   int recentCount_ = 0;
   std::uint64_t lastFrameMs_ = 0;
+  std::uint64_t lastChangeMs_ = 0;      // when the picture last changed
+  std::uint64_t waits_[3] = {0, 0, 0};  // how long it stood still before each of recent_
   int recentNext_ = 0;
   struct Pending {
     std::uint64_t At;

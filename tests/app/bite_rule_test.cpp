@@ -2,6 +2,7 @@
 // moves as a game's scene does, with or without a bite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -34,8 +35,10 @@ struct Scene {
   int BobPx = 0;         // rise and fall over 2 s
   int DriftPercent = 0;  // darker by up to this much over 20 s
   Rain Rainfall = Rain::None;
-  Bite Kind = Bite::None;    // at kBiteMs
-  std::uint64_t TornAt = 0;  // a capture taken halfway through a repaint
+  Bite Kind = Bite::None;                       // at kBiteMs
+  std::uint64_t TornAt = 0;                     // a capture taken halfway through a repaint
+  std::uint64_t CaptureEveryMs = kFrameMs / 3;  // longer: the watch held up
+  std::uint64_t FrameEveryMs = kFrameMs;        // longer: the game held up
 };
 
 // The float: a red cap, a dark band, a white belly, on teal water; the frame
@@ -104,11 +107,12 @@ std::vector<std::uint32_t> Draw(const Scene& s, std::uint64_t t) {
   return px;
 }
 
-// Feeds a 25 s watch, three captures a frame; the time of the bite it saw.
+// Feeds a 25 s watch, three captures a frame unless the scene holds the watch
+// or the game up; the time of the bite it saw.
 std::optional<std::uint64_t> Watch(const Scene& s) {
   BiteRule rule;
-  for (std::uint64_t t = 0; t < 25000; t += kFrameMs / 3) {
-    std::vector<std::uint32_t> frame = Draw(s, t - t % kFrameMs);
+  for (std::uint64_t t = 0; t < 25000; t += s.CaptureEveryMs) {
+    std::vector<std::uint32_t> frame = Draw(s, t - t % s.FrameEveryMs);
     if (s.TornAt != 0 && t == s.TornAt) {
       // The top half already shows the next frame; the bottom half is black.
       for (std::size_t i = frame.size() / 2; i < frame.size(); ++i) frame[i] = Rgb(0, 0, 0);
@@ -135,6 +139,9 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
       {"splash", 0, 0, Rain::None, Bite::Splash, 0},
       {"splash in drifting light and rain", 0, 40, Rain::Light, Bite::Splash, 0},
       {"splash in heavy rain at night", 0, 0, Rain::HeavyAtNight, Bite::Splash, 0},
+      {"float bobs 2 px, captured every 300 ms", 2, 0, Rain::None, Bite::None, 0, 300},
+      {"plunge while the float bobs 2 px, captured every 300 ms", 2, 0, Rain::None, Bite::Plunge, 0, 300},
+      {"float bobs 2 px, painted every 300 ms", 2, 0, Rain::None, Bite::None, 0, kFrameMs / 3, 300},
   };
   for (const Scene& s : kCases) {
     SCOPED_TRACE(s.Name);
@@ -146,7 +153,7 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
       EXPECT_GE(*seen, kBiteMs);
       // The median of three frames needs the bite in two; where the scene
       // stands still the bite's picture counts again after kRepeatMs.
-      EXPECT_LE(*seen, kBiteMs + BiteRule::kRepeatMs + kFrameMs);
+      EXPECT_LE(*seen, kBiteMs + std::max(BiteRule::kRepeatMs + s.FrameEveryMs, 2 * s.CaptureEveryMs));
     }
   }
 }
