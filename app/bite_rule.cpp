@@ -47,6 +47,7 @@ void BiteRule::Restart(int width, int height) {
   for (Frame& f : recent_) f.assign(pixels * 3, 0);
   recentCount_ = 0;
   recentNext_ = 0;
+  frames_ = 0;
   std::fill(std::begin(waits_), std::end(waits_), 0);
   pending_.clear();
   low_.assign(pixels * 3, 0);
@@ -154,7 +155,7 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
 }
 
 double BiteRule::Threshold() const {
-  if (lastMs_ < kSettleMs) return kSettleShare;
+  if (!Settled()) return kSettleShare;
   return std::max(kMinShare, kFactor * sceneShare_);
 }
 
@@ -166,6 +167,7 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   const bool same = recentCount_ > 0 && SameAsLast(capture);
   if (same && elapsedMs < lastFrameMs_ + kRepeatMs) return share_ > Threshold();
   lastFrameMs_ = elapsedMs;
+  ++frames_;
   // How long the picture stood still before this frame (the game or the
   // watch held up): the float has bobbed on meanwhile.
   waits_[recentNext_] = recentCount_ == 0 || same ? 0 : elapsedMs - lastChangeMs_;
@@ -208,7 +210,7 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
     shiftsSeen_[0] = std::min(shiftsSeen_[0], fit.Shift);
     shiftsSeen_[1] = std::max(shiftsSeen_[1], fit.Shift);
     // What the scene does alone sets the bar for what a bite must do.
-    if (elapsedMs >= kSettleMs) sceneShare_ = std::max(sceneShare_, share_);
+    if (Settled()) sceneShare_ = std::max(sceneShare_, share_);
   }
   return bite;
 }

@@ -81,6 +81,9 @@ class BiteRule final : public BiteJudge {
   // The first captures set up the ranges: until kSettleMs only a change of
   // most of the capture counts as a bite.
   static constexpr std::uint64_t kSettleMs = 300;
+  // ... and until this many frames have come (a game or a machine held up
+  // shows fewer in that time).
+  static constexpr int kSettleFrames = 12;
   static constexpr double kSettleShare = 0.5;
   // How far a colour byte may stray beyond its range before the pixel counts.
   static constexpr int kMargin = 24;
@@ -105,6 +108,7 @@ class BiteRule final : public BiteJudge {
   // The last share of pixels out of range, and what a bite needs now.
   double Share() const { return share_; }
   double Threshold() const;
+  bool Settled() const { return lastMs_ >= kSettleMs && frames_ >= kSettleFrames; }
 
  private:
   using Frame = std::vector<std::uint8_t>;  // red, green, blue of each pixel
@@ -126,6 +130,7 @@ class BiteRule final : public BiteJudge {
   Frame recent_[3];                  // the last three different captures
   int recentCount_ = 0;
   std::uint64_t lastFrameMs_ = 0;
+  int frames_ = 0;  // frames seen, repeats counted
   std::uint64_t lastChangeMs_ = 0;      // when the picture last changed
   std::uint64_t waits_[3] = {0, 0, 0};  // how long it stood still before each of recent_
   int recentNext_ = 0;

@@ -142,6 +142,7 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
       {"float bobs 2 px, captured every 300 ms", 2, 0, Rain::None, Bite::None, 0, 300},
       {"plunge while the float bobs 2 px, captured every 300 ms", 2, 0, Rain::None, Bite::Plunge, 0, 300},
       {"float bobs 2 px, painted every 300 ms", 2, 0, Rain::None, Bite::None, 0, kFrameMs / 3, 300},
+      {"float bobs 3 px, captured every 500 ms", 3, 0, Rain::None, Bite::None, 0, 500},
   };
   for (const Scene& s : kCases) {
     SCOPED_TRACE(s.Name);
