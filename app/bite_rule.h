@@ -130,7 +130,7 @@ class BiteRule final : public BiteJudge {
   Frame recent_[3];                  // the last three different captures
   int recentCount_ = 0;
   std::uint64_t lastFrameMs_ = 0;
-  int frames_ = 0;  // frames seen, repeats counted
+  int frames_ = 0;                      // frames seen, repeats counted
   std::uint64_t lastChangeMs_ = 0;      // when the picture last changed
   std::uint64_t waits_[3] = {0, 0, 0};  // how long it stood still before each of recent_
   int recentNext_ = 0;
