@@ -380,7 +380,7 @@ Replay ReplayRules(const CellOptions& options) {
           const double share = program->Share();
           if (bite && now >= *bite) {
             move.BiteShare = std::max(move.BiteShare, share);
-          } else if (s.T >= BiteRule::kSettleMs) {
+          } else if (program->Settled()) {
             move.IdleShare = std::max(move.IdleShare, share);
             move.Threshold = program->Threshold();
           }
