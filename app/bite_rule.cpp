@@ -1,6 +1,7 @@
 #include "app/bite_rule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,22 +41,16 @@ bool ChecksumJudge::Sample(PixelView capture, std::uint64_t elapsedMs) {
 }
 
 void BiteRule::Restart(int width, int height) {
+  const std::uint64_t at = lastMs_;
+  *this = BiteRule();
+  lastMs_ = at;
   width_ = width;
   height_ = height;
   const std::size_t pixels = std::size_t(width) * std::size_t(height);
   last_.assign(pixels, 0);
   for (Frame& f : recent_) f.assign(pixels * 3, 0);
-  recentCount_ = 0;
-  recentNext_ = 0;
-  frames_ = 0;
-  std::fill(std::begin(waits_), std::end(waits_), 0);
-  pending_.clear();
   low_.assign(pixels * 3, 0);
   high_.assign(pixels * 3, 0);
-  learnt_ = false;
-  shiftsSeen_[0] = shiftsSeen_[1] = 0;
-  share_ = 0;
-  sceneShare_ = 0;
 }
 
 bool BiteRule::SameAsLast(PixelView capture) const {
@@ -69,109 +64,28 @@ bool BiteRule::SameAsLast(PixelView capture) const {
   return true;
 }
 
-void BiteRule::Median(Frame& into) const {
-  into.resize(recent_[0].size());
-  for (std::size_t i = 0; i < into.size(); ++i) {
-    const std::uint8_t a = recent_[0][i], b = recent_[1][i], c = recent_[2][i];
-    into[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
-  }
+std::uint64_t BiteRule::FrameIntervalMs() const {
+  // A single change tells no rate: the game may paint only when something moves.
+  if (changes_.size() < 3) return kSlowestFrameMs;
+  std::vector<std::uint64_t> sorted = changes_;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+  return std::min(kSlowestFrameMs, std::max<std::uint64_t>(1, sorted[sorted.size() / 2]));
 }
 
-void BiteRule::Learn(const Frame& frame, std::uint64_t at, int shift) {
-  if (!learnt_) {
-    for (std::size_t i = 0; i < frame.size(); ++i) low_[i] = high_[i] = frame[i];
-    learnt_ = true;
-    learntAt_ = at;
-    return;
+bool BiteRule::TakeFrame(PixelView capture, std::uint64_t elapsedMs) {
+  const bool same = seen_ && SameAsLast(capture);
+  if (same && elapsedMs < lastFrameMs_ + 2 * FrameIntervalMs()) return false;
+  if (!same && seen_) {
+    // Nine intervals: a torn capture or a skipped frame moves the median little.
+    if (changes_.size() == 9) changes_.erase(changes_.begin());
+    changes_.push_back(elapsedMs - lastChangeMs_);
   }
-  const auto narrow = float(kNarrowPerSecond * double(at - learntAt_) / 1000.0);
-  learntAt_ = at;
-  // Learnt where the float stood in the ranges, so that its bob does not
-  // widen them: what the frame shows at row y, the ranges hold at y - shift.
-  const int first = std::max(0, shift), last = std::min(height_, height_ + shift);
-  for (int y = first; y < last; ++y) {
-    const std::size_t row = std::size_t(y) * std::size_t(width_) * 3;
-    const std::size_t to = std::size_t(y - shift) * std::size_t(width_) * 3;
-    for (std::size_t i = 0; i < std::size_t(width_) * 3; ++i) {
-      const auto x = float(frame[row + i]);
-      low_[to + i] = std::min(x, low_[to + i] + narrow);
-      high_[to + i] = std::max(x, high_[to + i] - narrow);
-    }
-  }
-}
-
-std::size_t BiteRule::CountBesideAnother(int rows) const {
-  // A rain streak crosses each row it falls through in one pixel; a bite
-  // moves or covers the float over several side by side. Only pixels out of
-  // range beside another in their row count.
-  std::size_t count = 0;
-  for (int y = 0; y < rows; ++y) {
-    const std::uint8_t* row = outside_.data() + std::size_t(y) * std::size_t(width_);
-    for (int x = 0; x < width_; ++x) {
-      if (row[x] && ((x > 0 && row[x - 1]) || (x + 1 < width_ && row[x + 1]))) ++count;
-    }
-  }
-  return count;
-}
-
-BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
-  // The share at each vertical shift of the capture against the ranges, up
-  // to the float's bob: a float that has risen or sunk a little is the same
-  // float, wherever its bob has not yet taken it while the rule watched.
-  // Only shifts next to those the float has shown: a bob moves it a pixel
-  // at a time from one frame to the next, a bite at once.
-  // After a wait, as far again as the bob can have taken it meanwhile.
-  const int leeway = 1 + int(*std::max_element(std::begin(waits_), std::end(waits_)) / kWaitMsPerPx);
-  const int lowest = std::max(-kMaxShift, shiftsSeen_[0] - leeway),
-            highest = std::min(kMaxShift, shiftsSeen_[1] + leeway);
-  Fit best{1, 0};
-  for (int step = 0; step <= 2 * kMaxShift; ++step) {
-    const int shift = (step + 1) / 2 * (step % 2 == 1 ? 1 : -1);
-    if (shift < lowest || shift > highest) continue;
-    const int first = std::max(0, shift), last = std::min(height_, height_ + shift);
-    const int rows = last - first;
-    outside_.assign(std::size_t(std::max(rows, 0)) * std::size_t(width_), 0);
-    for (int y = first; y < last; ++y) {
-      const std::size_t row = std::size_t(y) * std::size_t(width_) * 3;
-      const std::size_t from = std::size_t(y - shift) * std::size_t(width_) * 3;
-      for (int x = 0; x < width_; ++x) {
-        const std::size_t at = row + std::size_t(x) * 3, model = from + std::size_t(x) * 3;
-        for (int c = 0; c < 3; ++c) {
-          const auto v = float(frame[at + std::size_t(c)]);
-          if (v < low_[model + std::size_t(c)] - kMargin || v > high_[model + std::size_t(c)] + kMargin) {
-            outside_[std::size_t(y - first) * std::size_t(width_) + std::size_t(x)] = 1;
-            break;
-          }
-        }
-      }
-    }
-    const std::size_t out = CountBesideAnother(rows);
-    const std::size_t compared = std::size_t(std::max(rows, 0)) * std::size_t(width_);
-    if (compared > 0 && double(out) / double(compared) < best.Share)
-      best = {double(out) / double(compared), shift};
-    if (best.Share == 0) break;
-  }
-  return best;
-}
-
-double BiteRule::Threshold() const {
-  if (!Settled()) return kSettleShare;
-  return std::max(kMinShare, kFactor * sceneShare_);
-}
-
-bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
-  lastMs_ = elapsedMs;
-  if (capture.Pixels == nullptr || capture.Width <= 0 || capture.Height <= 0) return false;
-  if (capture.Width != width_ || capture.Height != height_) Restart(capture.Width, capture.Height);
-  // A capture like the last one is the same frame of the game, seen again.
-  const bool same = recentCount_ > 0 && SameAsLast(capture);
-  if (same && elapsedMs < lastFrameMs_ + kRepeatMs) return share_ > Threshold();
-  lastFrameMs_ = elapsedMs;
   ++frames_;
   // How long the picture stood still before this frame (the game or the
-  // watch held up): the float has bobbed on meanwhile.
-  waits_[recentNext_] = recentCount_ == 0 || same ? 0 : elapsedMs - lastChangeMs_;
+  // watch held up): the float has moved on meanwhile.
+  waits_[recentNext_] = !seen_ || same ? 0 : elapsedMs - lastChangeMs_;
   if (!same) lastChangeMs_ = elapsedMs;
+  lastFrameMs_ = elapsedMs;
 
   Frame& slot = recent_[recentNext_];
   for (int y = 0; y < height_; ++y) {
@@ -185,32 +99,226 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
       slot[at + 2] = std::uint8_t(row[x]);
     }
   }
-  if (recentCount_ == 0) {
+  if (!seen_) {
     // Until three frames have come, the first stands for those before it.
     recent_[1] = slot;
     recent_[2] = slot;
-    recentCount_ = 3;
+    seen_ = true;
   }
   recentNext_ = (recentNext_ + 1) % 3;
+  return true;
+}
 
-  Frame median;
-  Median(median);
+BiteRule::Frame BiteRule::FrameToJudge() const {
+  Frame median(recent_[0].size());
+  for (std::size_t i = 0; i < median.size(); ++i) {
+    const std::uint8_t a = recent_[0][i], b = recent_[1][i], c = recent_[2][i];
+    median[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+  }
+  return median;
+}
+
+std::uint64_t BiteRule::LagMs() const { return std::min(kLagMs, lastMs_ / 2); }
+
+void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset) {
+  if (!learnt_) {
+    for (std::size_t i = 0; i < frame.size(); ++i) low_[i] = high_[i] = frame[i];
+    learnt_ = true;
+    learntAt_ = at;
+    return;
+  }
+  const auto narrow = float(kNarrowPerSecond * double(at - learntAt_) / 1000.0);
+  learntAt_ = at;
+  // Learnt where the float stood in the ranges, so that its motion does not
+  // widen them: what the frame shows at (x, y), the ranges hold at (x - dx, y - dy).
+  const int firstY = std::max(0, offset.Dy), lastY = std::min(height_, height_ + offset.Dy);
+  const int firstX = std::max(0, offset.Dx), lastX = std::min(width_, width_ + offset.Dx);
+  for (int y = firstY; y < lastY; ++y) {
+    const std::size_t row = std::size_t(y) * std::size_t(width_);
+    const std::size_t to = std::size_t(y - offset.Dy) * std::size_t(width_);
+    for (int x = firstX; x < lastX; ++x) {
+      const std::size_t from = (row + std::size_t(x)) * 3, into = (to + std::size_t(x - offset.Dx)) * 3;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto v = float(frame[from + c]);
+        low_[into + c] = std::min(v, low_[into + c] + narrow);
+        high_[into + c] = std::max(v, high_[into + c] - narrow);
+      }
+    }
+  }
+}
+
+void BiteRule::CountIntoBar(double share, std::uint64_t at) {
+  const double decayed = peak_ * std::exp2(-double(at - peakAt_) / double(kBarHalfLifeMs));
+  if (share >= decayed) {
+    peak_ = share;
+    peakAt_ = at;
+  }
+  if (barFrames_ == 0) barFrom_ = at;
+  barTo_ = at;
+  ++barFrames_;
+}
+
+void BiteRule::LearnUpTo(std::uint64_t elapsedMs) {
   std::size_t old = 0;
-  while (old < pending_.size() && pending_[old].At + kLagMs <= elapsedMs) {
-    Learn(pending_[old].Pixels, pending_[old].At, pending_[old].Shift);
+  while (old < pending_.size() && pending_[old].At + LagMs() <= elapsedMs) {
+    const Pending& p = pending_[old];
+    Learn(p.Pixels, p.At, p.Where);
+    if (p.Counted) CountIntoBar(p.Share, p.At);
     ++old;
   }
   pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(old));
-  if (!learnt_) Learn(median, elapsedMs, 0);
-  const Fit fit = OutOfRange(median);
-  share_ = fit.Share;
-  pending_.push_back({elapsedMs, std::move(median), fit.Shift});
-  const bool bite = share_ > Threshold();
-  if (!bite) {
-    shiftsSeen_[0] = std::min(shiftsSeen_[0], fit.Shift);
-    shiftsSeen_[1] = std::max(shiftsSeen_[1], fit.Shift);
-    // What the scene does alone sets the bar for what a bite must do.
-    if (Settled()) sceneShare_ = std::max(sceneShare_, share_);
+  if (old > 0) Widen();
+}
+
+void BiteRule::Widen() {
+  // Each pixel judged against the ranges of its neighbours as well: an edge
+  // of the float that moves by less than a pixel, or turns with a tilt, stays
+  // within them; a bite moves or covers it further.
+  const std::size_t w = std::size_t(width_), h = std::size_t(height_);
+  lowNear_ = low_;
+  highNear_ = high_;
+  std::vector<float> lows(low_.size()), highs(high_.size());
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const std::size_t i = (y * w + x) * 3 + c;
+        float lo = low_[i], hi = high_[i];
+        if (x > 0) lo = std::min(lo, low_[i - 3]), hi = std::max(hi, high_[i - 3]);
+        if (x + 1 < w) lo = std::min(lo, low_[i + 3]), hi = std::max(hi, high_[i + 3]);
+        lows[i] = lo;
+        highs[i] = hi;
+      }
+    }
   }
-  return bite;
+  const std::size_t row = w * 3;
+  for (std::size_t i = 0; i < lows.size(); ++i) {
+    float lo = lows[i], hi = highs[i];
+    if (i >= row) lo = std::min(lo, lows[i - row]), hi = std::max(hi, highs[i - row]);
+    if (i + row < lows.size()) lo = std::min(lo, lows[i + row]), hi = std::max(hi, highs[i + row]);
+    lowNear_[i] = lo;
+    highNear_[i] = hi;
+  }
+}
+
+std::size_t BiteRule::CountBesideAnother(int rows, int columns) const {
+  // A rain streak crosses each row it falls through in a pixel or two; a
+  // bite moves or covers the float over several side by side. Only pixels
+  // out of range beside another in their row count.
+  std::size_t count = 0;
+  for (int y = 0; y < rows; ++y) {
+    const std::uint8_t* row = outside_.data() + std::size_t(y) * std::size_t(columns);
+    for (int x = 0; x < columns; ++x) {
+      if (row[x] && ((x > 0 && row[x - 1]) || (x + 1 < columns && row[x + 1]))) ++count;
+    }
+  }
+  return count;
+}
+
+double BiteRule::ShareAt(const Frame& frame, Offset offset, bool nearToo) const {
+  const std::vector<float>& low = nearToo ? lowNear_ : low_;
+  const std::vector<float>& high = nearToo ? highNear_ : high_;
+  const int firstY = std::max(0, offset.Dy), lastY = std::min(height_, height_ + offset.Dy);
+  const int firstX = std::max(0, offset.Dx), lastX = std::min(width_, width_ + offset.Dx);
+  const int rows = lastY - firstY, columns = lastX - firstX;
+  if (rows <= 0 || columns <= 0) return 1;
+  outside_.assign(std::size_t(rows) * std::size_t(columns), 0);
+  for (int y = firstY; y < lastY; ++y) {
+    const std::size_t row = std::size_t(y) * std::size_t(width_);
+    const std::size_t model = std::size_t(y - offset.Dy) * std::size_t(width_);
+    std::uint8_t* out = outside_.data() + std::size_t(y - firstY) * std::size_t(columns);
+    for (int x = firstX; x < lastX; ++x) {
+      const std::size_t at = (row + std::size_t(x)) * 3, from = (model + std::size_t(x - offset.Dx)) * 3;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto v = float(frame[at + c]);
+        if (v < low[from + c] - kMargin || v > high[from + c] + kMargin) {
+          out[x - firstX] = 1;
+          break;
+        }
+      }
+    }
+  }
+  return double(CountBesideAnother(rows, columns)) / (double(rows) * double(columns));
+}
+
+BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
+  // A float that has risen, sunk or drifted a little is the same float,
+  // wherever its motion has not yet taken it while the rule watched. Only
+  // offsets next to those the float has shown: it moves a pixel at a time
+  // from one frame to the next, a bite at once. After a wait, as far again
+  // as its speed can have taken it meanwhile.
+  const std::uint64_t wait = *std::max_element(std::begin(waits_), std::end(waits_));
+  const int leeway = 1 + int(std::lround(speed_ * double(wait) / 1000.0));
+  // Never beyond a third of the capture: a float that has moved that far is
+  // no longer where the search found it.
+  const int most = std::max(1, std::min(width_, height_) / 3);
+  const auto bounded = [most](int v) { return std::clamp(v, -most, most); };
+  const int x0 = bounded(reachLow_.Dx - leeway), x1 = bounded(reachHigh_.Dx + leeway);
+  const int y0 = bounded(reachLow_.Dy - leeway), y1 = bounded(reachHigh_.Dy + leeway);
+  std::vector<Offset> offsets;
+  for (int dy = y0; dy <= y1; ++dy)
+    for (int dx = x0; dx <= x1; ++dx) offsets.push_back({dx, dy});
+  // Nearest the last fit first: a frame fits there most often.
+  const auto distance = [this](Offset o) {
+    return std::abs(o.Dx - lastFit_.Dx) + std::abs(o.Dy - lastFit_.Dy);
+  };
+  std::stable_sort(offsets.begin(), offsets.end(),
+                   [&](Offset a, Offset b) { return distance(a) < distance(b); });
+  // Where the float stands is found on the ranges as learnt, to the pixel;
+  // the share there on the ranges of each pixel's neighbours as well.
+  Fit best;
+  for (const Offset o : offsets) {
+    const double share = ShareAt(frame, o, false);
+    if (share < best.Share) best = {share, o};
+    if (best.Share == 0) break;
+  }
+  if (best.Share > 0) best.Share = ShareAt(frame, best.At, true);
+  return best;
+}
+
+void BiteRule::Follow(Offset at, std::uint64_t elapsedMs) {
+  lastFit_ = at;
+  reachLow_ = {std::min(reachLow_.Dx, at.Dx), std::min(reachLow_.Dy, at.Dy)};
+  reachHigh_ = {std::max(reachHigh_.Dx, at.Dx), std::max(reachHigh_.Dy, at.Dy)};
+  moves_.erase(std::remove_if(moves_.begin(), moves_.end(),
+                              [&](const Seen& s) { return s.At + kSpeedWindowMs < elapsedMs; }),
+               moves_.end());
+  moves_.push_back({elapsedMs, at});
+  int span = 0;
+  for (const Seen& a : moves_) {
+    span = std::max({span, std::abs(a.Where.Dx - at.Dx), std::abs(a.Where.Dy - at.Dy)});
+  }
+  speed_ = std::max(speed_, double(span) * 1000.0 / double(kSpeedWindowMs));
+}
+
+bool BiteRule::Settled() const {
+  return frames_ >= kSettleFrames && barFrames_ > 0 && barTo_ - barFrom_ >= kSettleMs;
+}
+
+double BiteRule::Threshold() const {
+  if (!Settled()) return kSettleShare;
+  const double peak = peak_ * std::exp2(-double(lastMs_ - peakAt_) / double(kBarHalfLifeMs));
+  return std::max(kMinShare, kFactor * peak);
+}
+
+bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
+  lastMs_ = elapsedMs;
+  if (capture.Pixels == nullptr || capture.Width <= 0 || capture.Height <= 0) return false;
+  if (capture.Width != width_ || capture.Height != height_) Restart(capture.Width, capture.Height);
+  // The same picture seen again: the same verdict.
+  if (!TakeFrame(capture, elapsedMs)) return bite_;
+  Frame frame = FrameToJudge();
+  LearnUpTo(elapsedMs);
+  if (!learnt_) {
+    Learn(frame, elapsedMs, {});
+    Widen();
+  }
+  const Fit fit = OutOfRange(frame);
+  share_ = fit.Share;
+  bite_ = share_ > Threshold();
+  // What the scene does alone, from the settled frames on, sets the bar
+  // for what a bite must do.
+  const bool counted = !bite_ && frames_ >= kSettleFrames && elapsedMs >= kSettleMs;
+  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, counted});
+  if (!bite_) Follow(fit.At, elapsedMs);
+  return bite_;
 }

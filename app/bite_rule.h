@@ -58,94 +58,150 @@ class ChecksumJudge final : public BiteJudge {
 // The program's rule. Each pixel keeps the range of colours the scene has
 // shown it over the watch (a range that narrows again slowly, so that what
 // has passed stops counting); a bite is a share of the pixels out of their
-// ranges that the scene's own motion never reached while the watch learnt it.
+// ranges that the scene's own motion has not reached of late.
 //
 // - Rough water and drifting light move pixels within the ranges they have
 //   shown, or slower than the ranges learn, so they are learnt, not counted.
-// - The float's bob is seen through: the ranges are learnt where the float
-//   stood, and a capture is compared at the vertical shifts next to those the
-//   float has shown (a bob moves it a pixel at a time, a bite at once).
-// - Rain streaks and glints cross a pixel within a frame or two: each
-//   capture is first the median of the last three frames, which also drops
-//   a capture torn between two frames. A streak that lasts longer still
-//   crosses a row in one pixel: only pixels out of range beside another in
-//   their row count.
-// - A bite is compared with the scene as it was a moment before, so a bite
-//   that builds over a few frames stands out as much as a sudden one.
+// - The float's bob and sway are seen through: the ranges are learnt where
+//   the float stood, and a capture is compared at the offsets next to those
+//   the float has shown (a bob or a sway moves it a pixel at a time, a bite
+//   at once); after a wait, as far again as the float's own speed can have
+//   taken it. A tilt is learnt by the ranges at the float's ends.
+// - Rain streaks and glints cross a pixel within a frame or two: each frame
+//   judged is the median of the last three frames of the game (new pictures,
+//   not captures), which also drops a capture torn between two frames. A
+//   streak that lasts longer still crosses a row in a pixel or two: only
+//   pixels out of range beside another in their row count, and the scene's
+//   own widest share sets the bar.
+// - The ranges learn a frame, and the bar its share, only once it is
+//   kLagMs old: a bite that builds over a second is judged against the scene
+//   from before it began, and stands out as much as a sudden one.
 class BiteRule final : public BiteJudge {
  public:
-  // A bite is at least this share of the pixels out of range, and at least
-  // kFactor times the widest share the scene has reached alone.
+  // A bite is at least this share of the pixels out of range: more than the
+  // widest share heavy rain at night, rough water and a tilting float have
+  // reached alone on the matrix's tuning seed (2.6 %), less than the
+  // smallest bite there (a splash on a 32 px float, 3.6 %).
   static constexpr double kMinShare = 0.03;
+  // ... and this many times the widest share the scene has reached alone of
+  // late: the scene's share wanders by up to half its peak from one gust or
+  // swell to the next on the tuning seed.
   static constexpr double kFactor = 2.0;
-  // The first captures set up the ranges: until kSettleMs only a change of
-  // most of the capture counts as a bite.
+  // The scene's peak share halves over this long: a gust long gone no longer
+  // hides a small bite, while one in the last seconds still counts. Several
+  // times the longest gap between the tuning seed's heavy-rain gusts.
+  static constexpr std::uint64_t kBarHalfLifeMs = 10000;
+  // The first frames set up the ranges: until the bar has counted kSettleMs
+  // of the scene, from kSettleFrames frames at least (a slow game or a
+  // machine held up shows fewer in that time), only a change of most of the
+  // capture counts as a bite.
   static constexpr std::uint64_t kSettleMs = 300;
-  // ... and until this many frames have come (a game or a machine held up
-  // shows fewer in that time).
   static constexpr int kSettleFrames = 12;
   static constexpr double kSettleShare = 0.5;
-  // How far a colour byte may stray beyond its range before the pixel counts.
+  // How far a colour byte may stray beyond its range before the pixel
+  // counts: light that drifts by half over 20 s moves a bright byte by up
+  // to 20 levels in the second the ranges lag behind.
   static constexpr int kMargin = 24;
-  // The ranges are made of captures at least this old.
-  static constexpr std::uint64_t kLagMs = 150;
-  // Levels a second by which a range narrows when the scene no longer shows its ends.
+  // A frame is learnt this long after it was seen (half the watch's age
+  // before then): longer than a bite takes to build.
+  static constexpr std::uint64_t kLagMs = 500;
+  // Levels a second by which a range narrows when the scene no longer shows
+  // its ends: a range a swell or a streak widened to its full 255 levels
+  // closes again within half a minute, the length of a watch.
   static constexpr double kNarrowPerSecond = 8.0;
-  // A picture unchanged for this long counts as another frame: a game that
-  // paints only on a change still fills the median. Longer than a frame of
-  // a game at 25 frames a second, so that no frame counts twice.
-  static constexpr std::uint64_t kRepeatMs = 40;
-  // How far the float may stand above or below where the ranges learnt it
-  // (twice its bob): so far the rule sees through.
-  static constexpr int kMaxShift = 6;
-  // A bob moves the float a pixel in no less than this: a frame that comes
-  // after the picture stood still longer (a game or a machine held up) may
-  // find it a pixel further for each such wait.
-  static constexpr std::uint64_t kWaitMsPerPx = 100;
+  // The slowest game shows 10 frames a second: a picture unchanged for two
+  // of its frames is the same picture shown again, and counts as a frame.
+  // Faster games are measured (FrameIntervalMs).
+  static constexpr std::uint64_t kSlowestFrameMs = 100;
+  // The float's speed is the farthest it moved within this long: a quarter
+  // of the shortest bob period seen in games, so the span is near its top
+  // speed, and a few frames even of the slowest game.
+  static constexpr std::uint64_t kSpeedWindowMs = 500;
+
+  struct Offset {
+    int Dx = 0;
+    int Dy = 0;
+    friend bool operator==(const Offset&, const Offset&) = default;
+  };
+  // The share of pixels out of range at the offset that fits best.
+  struct Fit {
+    double Share = 1;
+    Offset At;
+  };
+  using Frame = std::vector<std::uint8_t>;  // red, green, blue of each pixel
 
   bool Sample(PixelView capture, std::uint64_t elapsedMs) override;
 
-  // The last share of pixels out of range, and what a bite needs now.
-  double Share() const { return share_; }
+  // Sample's steps, in order. Whether a capture is a new frame of the game
+  // (a new picture, or one that has stood for two frames); the frame to
+  // judge, the median of the last three; the ranges and the bar learning
+  // the frames old enough; the share out of range at the best offset; and
+  // the bar a bite must pass.
+  bool TakeFrame(PixelView capture, std::uint64_t elapsedMs);
+  Frame FrameToJudge() const;
+  void LearnUpTo(std::uint64_t elapsedMs);
+  Fit OutOfRange(const Frame& frame) const;
   double Threshold() const;
-  bool Settled() const { return lastMs_ >= kSettleMs && frames_ >= kSettleFrames; }
+
+  // What the rule has measured of the scene.
+  // The game's frame interval: the median time between new pictures.
+  std::uint64_t FrameIntervalMs() const;
+  // The farthest the float has moved within kSpeedWindowMs, in px a second.
+  double SpeedPxPerSecond() const { return speed_; }
+  // The offsets the float has shown, lowest and highest on each axis.
+  Offset ReachLow() const { return reachLow_; }
+  Offset ReachHigh() const { return reachHigh_; }
+  // The last share of pixels out of range.
+  double Share() const { return share_; }
+  bool Settled() const;
 
  private:
-  using Frame = std::vector<std::uint8_t>;  // red, green, blue of each pixel
   void Restart(int width, int height);
   bool SameAsLast(PixelView capture) const;
-  void Median(Frame& into) const;
-  // The share of pixels out of range at the vertical shift that fits best.
-  struct Fit {
-    double Share;
-    int Shift;
-  };
-  void Learn(const Frame& frame, std::uint64_t at, int shift);
-  Fit OutOfRange(const Frame& frame) const;
-  std::size_t CountBesideAnother(int rows) const;
+  std::uint64_t LagMs() const;
+  void Learn(const Frame& frame, std::uint64_t at, Offset offset);
+  void Widen();
+  void CountIntoBar(double share, std::uint64_t at);
+  void Follow(Offset at, std::uint64_t elapsedMs);
+  double ShareAt(const Frame& frame, Offset offset, bool nearToo) const;
+  std::size_t CountBesideAnother(int rows, int columns) const;
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> last_;  // the last capture, to tell a new frame
-  Frame recent_[3];                  // the last three different captures
-  int recentCount_ = 0;
-  std::uint64_t lastFrameMs_ = 0;
-  int frames_ = 0;                      // frames seen, repeats counted
-  std::uint64_t lastChangeMs_ = 0;      // when the picture last changed
-  std::uint64_t waits_[3] = {0, 0, 0};  // how long it stood still before each of recent_
+  std::vector<std::uint32_t> last_;  // the last capture, to tell a new picture
+  Frame recent_[3];                  // the last three frames
   int recentNext_ = 0;
+  bool seen_ = false;
+  int frames_ = 0;                      // frames taken, pictures shown again counted
+  std::uint64_t lastFrameMs_ = 0;       // when the last frame was taken
+  std::uint64_t lastChangeMs_ = 0;      // when the picture last changed
+  std::vector<std::uint64_t> changes_;  // the last intervals between new pictures
+  std::uint64_t waits_[3] = {0, 0, 0};  // how long the picture stood still before each of recent_
   struct Pending {
     std::uint64_t At;
     Frame Pixels;
-    int Shift;
+    Offset Where;
+    double Share;
+    bool Counted;  // the bar takes its share: settled, and no bite
   };
-  std::vector<Pending> pending_;  // medians not yet old enough to learn from
+  std::vector<Pending> pending_;  // frames not yet old enough to learn from
   std::vector<float> low_, high_;
+  std::vector<float> lowNear_, highNear_;  // the ranges of each pixel and its neighbours
   bool learnt_ = false;
-  int shiftsSeen_[2] = {0, 0};  // the float's lowest and highest shift so far
   std::uint64_t learntAt_ = 0;
-  mutable std::vector<std::uint8_t> outside_;  // which pixels are out, at one shift
+  Offset reachLow_, reachHigh_, lastFit_;
+  struct Seen {
+    std::uint64_t At;
+    Offset Where;
+  };
+  std::vector<Seen> moves_;  // where the float stood over the last kSpeedWindowMs
+  double speed_ = 0;
+  mutable std::vector<std::uint8_t> outside_;  // which pixels are out, at one offset
   double share_ = 0;
-  double sceneShare_ = 0;  // the widest share seen while learning
+  bool bite_ = false;
+  double peak_ = 0;  // the scene's widest share, as it stood at peakAt_
+  std::uint64_t peakAt_ = 0;
+  std::uint64_t barFrom_ = 0, barTo_ = 0;  // the first and last frame the bar has counted
+  int barFrames_ = 0;
   std::uint64_t lastMs_ = 0;
 };

@@ -86,15 +86,17 @@ TEST_F(BiteWatchTest, RectanglesUnderTenPixelsAreRefused) {
 
 // A bite at once: the first pass sees it, and the wait ends once a second
 // frame has shown it. Here the game paints only on a change, so the picture
-// counts again once it has stood for 40 ms: the sixth capture, 10 ms apart.
+// counts again once it has stood for two frames of the slowest game (200 ms):
+// the 22nd capture, 10 ms apart.
 TEST_F(BiteWatchTest, MovementInTheFirstPassEndsTheWaitTwoFramesLater) {
   SetUpBobber({400, 200, 430, 230});
   w.CaptureCostMs = 10;
   const std::uint64_t from = w.Now();
   game->BiteAt = from + 5;
   Form1->AttendQueCaMorde();
-  EXPECT_EQ(Captures(from), 6u);
-  EXPECT_EQ(w.Now() - from, 60u);
+  static_assert(BiteRule::kSlowestFrameMs == 100);
+  EXPECT_EQ(Captures(from), 22u);
+  EXPECT_EQ(w.Now() - from, 221u);
 }
 
 TEST_F(BiteWatchTest, NoMovementGivesUpAfter25Seconds) {

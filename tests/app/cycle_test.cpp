@@ -136,8 +136,8 @@ TEST_F(CycleTest, AWholeCycleWithABite) {
   const std::uint64_t th = shiftDown[0].Time;
   EXPECT_GE(th, t0 + 6000);
   // The game paints only on a change: the bite counts as a second frame once
-  // it has stood for BiteRule::kRepeatMs.
-  EXPECT_LT(th, t0 + 6000 + BiteRule::kRepeatMs + 10);
+  // it has stood for two frames of the slowest game.
+  EXPECT_LT(th, t0 + 6000 + 2 * BiteRule::kSlowestFrameMs + 10);
   EXPECT_EQ(fg.back().Time, th);
   const auto buttons = Entries(sim::LogKind::MouseEvent, t0);
   ASSERT_EQ(buttons.size(), 2u);
@@ -366,7 +366,9 @@ TEST_F(CycleTest, GameClosedDuringTheWatchNothingIsSentUntilItIsBack) {
                                                   kStatutPasAuPremierPlan, "pas de fenetre Wow Détectée"}));
     for (const auto& e : Entries(sim::LogKind::LabelCaption, closeAt)) {
       if (e.Name != "Remarques_Label") continue;
-      EXPECT_LE(e.Time, on + c.watchEnds + 100) << "the watch ended late";
+      // Where nothing moves, the new picture counts again once it has stood
+      // for two frames of the slowest game.
+      EXPECT_LE(e.Time, on + c.watchEnds + 2 * BiteRule::kSlowestFrameMs + 150) << "the watch ended late";
       break;
     }
     EXPECT_EQ(Trace().back(), kTracePasAuPremierPlan);
