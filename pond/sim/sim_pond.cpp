@@ -83,8 +83,14 @@ void SimPond::Advance(std::uint64_t now) {
 bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t now) {
   host_.Advance(now);
   Ran();
-  const bool due = !painted_ || now >= lastPaint_ + std::uint64_t(kFrameMs) ||
-                   Model().Version() != paintedVersion_ || !(windowRect == paintedRect_);
+  // A game paints on its frame's beat, whatever happened since the last one:
+  // a bite shows at the next frame. At the default rate the pond also paints
+  // a change (the cast, the bobber, the bite) at once, as it always has: the
+  // same picture at most one 16 ms frame sooner.
+  const std::uint64_t frameMs = std::uint64_t(FrameIntervalMs(Model().Options()));
+  const bool changeAtOnce =
+      Model().Options().FramesPerSecond == kDefaultFramesPerSecond && Model().Version() != paintedVersion_;
+  const bool due = !painted_ || now >= lastPaint_ + frameMs || changeAtOnce || !(windowRect == paintedRect_);
   if (!due) return false;
   const bool moved = !painted_ || !(windowRect == paintedRect_);
   if (!(windowRect == host_.Where().Outer)) Place(windowRect);

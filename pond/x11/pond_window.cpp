@@ -400,8 +400,9 @@ int PondWindow::Run(const std::function<bool()>& stop, const std::function<void(
       i.Frame();
       if (everyFrame) everyFrame();
       // On the frame's beat; a late frame is not made up for.
-      nextFrame += static_cast<std::uint64_t>(kFrameMs);
-      if (nextFrame <= now) nextFrame = now + static_cast<std::uint64_t>(kFrameMs);
+      const auto frameMs = static_cast<std::uint64_t>(FrameIntervalMs(i.host.Model().Options()));
+      nextFrame += frameMs;
+      if (nextFrame <= now) nextFrame = now + frameMs;
     }
     pollfd fd{ConnectionNumber(i.display), POLLIN, 0};
     const std::uint64_t after = i.Now();

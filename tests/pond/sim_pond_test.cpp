@@ -158,6 +158,50 @@ TEST_F(SimPondTest, BiteOnScreenAndShiftRightClickCatches) {
   EXPECT_EQ(press.Y, centre.Y - kOuter.Top - sim::kFrameTop);
 }
 
+// At another frame rate the pond paints that many frames a second, on their
+// beat only: a bite that comes between two frames shows at the next one.
+TEST(SimPondFrames, ItsFramesASecondAndTheBiteAtTheNextFrame) {
+  const struct {
+    int Fps;
+    int Paints;  // in a second
+  } kCases[] = {{10, 10}, {20, 20}, {25, 25}, {50, 50}, {100, 100}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Fps);
+    sim::World& world = sim::World::Get();
+    world.Reset();
+    PondOptions o;
+    o.FramesPerSecond = c.Fps;
+    const TRect outer = kPondOuter;
+    const std::shared_ptr<SimPond> pond = AddSimPond(o, outer);
+    desktop::SetForegroundWindow(pond->Window());
+    sim::Screen& screen = world.GetScreen();
+    desktop::keybd_event(kCastKey, 0, 0, 0);
+    desktop::keybd_event(kCastKey, 0, kKeyEventKeyUp, 0);
+    int paints = 0;
+    for (int t = 0; t < 1000; ++t) {
+      world.Advance(1);
+      paints += pond->Paint(screen, outer, world.Now());
+    }
+    EXPECT_EQ(paints, c.Paints);
+    // To the bite, a frame at a time; the frame that shows it comes on the beat.
+    const std::uint64_t bite = pond->Model().NextEventTime();
+    std::uint64_t lastFrame = world.Now();
+    while (world.Now() < bite) {
+      world.Advance(1);
+      if (pond->Paint(screen, outer, world.Now())) lastFrame = world.Now();
+    }
+    ASSERT_EQ(pond->Model().State(), PondState::Biting);
+    const std::uint64_t frame = std::uint64_t(FrameIntervalMs(o));
+    if (world.Now() < lastFrame + frame) {
+      EXPECT_FALSE(pond->Paint(screen, outer, world.Now())) << "the bite before its frame";
+    }
+    world.Advance(lastFrame + frame - world.Now());
+    EXPECT_TRUE(pond->Paint(screen, outer, world.Now()));
+    pond->Stop();
+    world.Reset();
+  }
+}
+
 // Through the contract every host keeps: the observers are told of the frames
 // and of the input, and once stopped the window is gone with its bobber.
 TEST(SimHostedPond, ObservedAndStopped) {
