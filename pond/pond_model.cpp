@@ -151,6 +151,10 @@ std::optional<BiteStyle> BiteStyleNamed(std::string_view name) {
 
 int FrameIntervalMs(const PondOptions& options) { return 1000 / std::max(1, options.FramesPerSecond); }
 
+std::uint64_t FrameAt(const PondOptions& options, std::uint64_t t) {
+  return t * std::uint64_t(std::max(1, options.FramesPerSecond)) / 1000;
+}
+
 std::optional<Rain> RainNamed(std::string_view name) {
   if (name == "none") return Rain::None;
   if (name == "light") return Rain::Light;

@@ -131,6 +131,9 @@ std::optional<BiteStyle> BiteStyleNamed(std::string_view name);
 // The time between two frames the hosts paint, in whole milliseconds: 16 ms
 // at 60 frames a second, as the pond has always painted.
 int FrameIntervalMs(const PondOptions& options);
+// The number of the frame that shows at `t` ms: frame k from k * 1000 / N ms
+// on, so that N frames fill every second even where 1000 / N is no whole number.
+std::uint64_t FrameAt(const PondOptions& options, std::uint64_t t);
 
 // The bobber cursor: 0xAARRGGBB pixels with straight (not premultiplied)
 // per-pixel alpha and soft edges, and a mask (true: fully transparent).

@@ -84,13 +84,15 @@ bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t 
   host_.Advance(now);
   Ran();
   // A game paints on its frame's beat, whatever happened since the last one:
-  // a bite shows at the next frame. At the default rate the pond also paints
-  // a change (the cast, the bobber, the bite) at once, as it always has: the
-  // same picture at most one 16 ms frame sooner.
-  const std::uint64_t frameMs = std::uint64_t(FrameIntervalMs(Model().Options()));
-  const bool changeAtOnce =
-      Model().Options().FramesPerSecond == kDefaultFramesPerSecond && Model().Version() != paintedVersion_;
-  const bool due = !painted_ || now >= lastPaint_ + frameMs || changeAtOnce || !(windowRect == paintedRect_);
+  // a bite shows at the next frame. At the default rate the pond paints as it
+  // always has, every 16 ms and a change (the cast, the bobber, the bite) at
+  // once: the same picture at most one frame sooner.
+  const PondOptions& options = Model().Options();
+  const bool defaultRate = options.FramesPerSecond == kDefaultFramesPerSecond;
+  const bool frameDue = defaultRate ? now >= lastPaint_ + std::uint64_t(kFrameMs)
+                                    : FrameAt(options, now) != FrameAt(options, lastPaint_);
+  const bool changeAtOnce = defaultRate && Model().Version() != paintedVersion_;
+  const bool due = !painted_ || frameDue || changeAtOnce || !(windowRect == paintedRect_);
   if (!due) return false;
   const bool moved = !painted_ || !(windowRect == paintedRect_);
   if (!(windowRect == host_.Where().Outer)) Place(windowRect);

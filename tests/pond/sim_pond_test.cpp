@@ -164,7 +164,7 @@ TEST(SimPondFrames, ItsFramesASecondAndTheBiteAtTheNextFrame) {
   const struct {
     int Fps;
     int Paints;  // in a second
-  } kCases[] = {{10, 10}, {20, 20}, {25, 25}, {50, 50}, {100, 100}};
+  } kCases[] = {{10, 10}, {20, 20}, {30, 30}, {59, 59}, {61, 61}, {144, 144}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Fps);
     sim::World& world = sim::World::Get();
@@ -183,20 +183,17 @@ TEST(SimPondFrames, ItsFramesASecondAndTheBiteAtTheNextFrame) {
       paints += pond->Paint(screen, outer, world.Now());
     }
     EXPECT_EQ(paints, c.Paints);
-    // To the bite, a frame at a time; the frame that shows it comes on the beat.
+    // The bite, a millisecond at a time: the first frame that shows it is
+    // the one under way at the bite if it began then, else the next.
     const std::uint64_t bite = pond->Model().NextEventTime();
-    std::uint64_t lastFrame = world.Now();
-    while (world.Now() < bite) {
-      world.Advance(1);
-      if (pond->Paint(screen, outer, world.Now())) lastFrame = world.Now();
-    }
+    world.Advance(bite - 1 - world.Now());
+    pond->Paint(screen, outer, world.Now());
+    world.Advance(1);
     ASSERT_EQ(pond->Model().State(), PondState::Biting);
-    const std::uint64_t frame = std::uint64_t(FrameIntervalMs(o));
-    if (world.Now() < lastFrame + frame) {
-      EXPECT_FALSE(pond->Paint(screen, outer, world.Now())) << "the bite before its frame";
-    }
-    world.Advance(lastFrame + frame - world.Now());
-    EXPECT_TRUE(pond->Paint(screen, outer, world.Now()));
+    std::uint64_t beat = bite;
+    while (FrameAt(o, beat) == FrameAt(o, beat - 1)) ++beat;
+    while (!pond->Paint(screen, outer, world.Now())) world.Advance(1);
+    EXPECT_EQ(world.Now(), beat);
     pond->Stop();
     world.Reset();
   }
