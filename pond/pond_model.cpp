@@ -86,6 +86,23 @@ void Blend(std::uint32_t* pixels, int width, int height, int stride, int x, int 
 
 int Clamp255(int v) { return std::clamp(v, 0, 255); }
 
+// The float at a flash: every channel three fifths of the way to white, so
+// that every pixel of it changes (none of its colours is white already).
+std::uint32_t Pale(std::uint32_t c) {
+  std::uint32_t out = c & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t v = c >> shift & 0xFFu;
+    out |= (v + (255u - v) * 3u / 5u) << shift;
+  }
+  return out;
+}
+
+// A phase from 0 to 1, from the float's place, the seed and a salt of its own.
+double PhaseOf(std::uint32_t seed, int x, int y, std::uint32_t salt) {
+  return double(Hash(seed ^ salt ^ Hash(std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u))) /
+         4294967296.0;
+}
+
 // The float in its own frame (u across, v down, W x H); 0 where it is not.
 std::uint32_t FloatColor(int u, int v, int W, int H) {
   const double x = u + 0.5, y = v + 0.5;
@@ -126,7 +143,16 @@ std::optional<BiteStyle> BiteStyleNamed(std::string_view name) {
   if (name == "plunge") return BiteStyle::Plunge;
   if (name == "dip") return BiteStyle::Dip;
   if (name == "splash") return BiteStyle::Splash;
+  if (name == "flash") return BiteStyle::Flash;
+  if (name == "sink") return BiteStyle::Sink;
+  if (name == "spread") return BiteStyle::Spread;
   return std::nullopt;
+}
+
+int FrameIntervalMs(const PondOptions& options) { return 1000 / std::max(1, options.FramesPerSecond); }
+
+std::uint64_t FrameAt(const PondOptions& options, std::uint64_t t) {
+  return t * std::uint64_t(std::max(1, options.FramesPerSecond)) / 1000;
 }
 
 std::optional<Rain> RainNamed(std::string_view name) {
@@ -291,9 +317,9 @@ void PondModel::ShowBobber(std::uint64_t now) {
   bobber_ = {x, y, x + w, y + h};
   // Where in its bob the float starts: from its place and the seed, so that
   // the casts' random stream is the same with or without a bob.
-  bobPhase_ =
-      double(Hash(options_.Seed ^ Hash(std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u))) /
-      4294967296.0;
+  bobPhase_ = PhaseOf(options_.Seed, x, y, 0);
+  swayPhase_ = PhaseOf(options_.Seed, x, y, 0x5A17u);
+  rockPhase_ = PhaseOf(options_.Seed, x, y, 0x70C4u);
   shownAt_ = now;
   biteAt_ = now + std::uint64_t(std::max(delay, 0));
   state_ = PondState::Waiting;
@@ -308,9 +334,21 @@ int PondModel::BobAt(std::uint64_t t) const {
   return int(std::lround(options_.BobAmplitudePx * std::sin(2 * std::numbers::pi * cycles)));
 }
 
+int PondModel::SwayAt(std::uint64_t t) const {
+  if (options_.SwayPx <= 0 || !BobberShown()) return 0;
+  const double cycles = double(t >= shownAt_ ? t - shownAt_ : 0) / kSwayPeriodMs + swayPhase_;
+  return int(std::lround(options_.SwayPx * std::sin(2 * std::numbers::pi * cycles)));
+}
+
+double PondModel::TiltAt(std::uint64_t t) const {
+  if (options_.RockDegrees <= 0 || !BobberShown()) return 0;
+  const double cycles = double(t >= shownAt_ ? t - shownAt_ : 0) / kRockPeriodMs + rockPhase_;
+  return options_.RockDegrees * std::numbers::pi / 180 * std::sin(2 * std::numbers::pi * cycles);
+}
+
 TRect PondModel::BobberRect() const {
-  const int bob = BobAt(now_);
-  return {bobber_.Left, bobber_.Top + bob, bobber_.Right, bobber_.Bottom + bob};
+  const int bob = BobAt(now_), sway = SwayAt(now_);
+  return {bobber_.Left + sway, bobber_.Top + bob, bobber_.Right + sway, bobber_.Bottom + bob};
 }
 
 TRect PondModel::CursorArea() const {
@@ -454,8 +492,15 @@ int PondModel::BiteDip(std::uint64_t now) const {
     case BiteStyle::Plunge:
       return H * 3 / 5;
     case BiteStyle::Dip:
-      return now < biteAt_ + std::uint64_t(kDipMs) ? std::max(3, H / 4) : 0;
+      if (now >= biteAt_ + std::uint64_t(kDipMs)) return 0;
+      return options_.DipPx > 0 ? options_.DipPx : std::max(3, H / 4);
+    case BiteStyle::Sink: {
+      const std::uint64_t age = std::min<std::uint64_t>(now >= biteAt_ ? now - biteAt_ : 0, kSinkMs);
+      return int(std::uint64_t(H / 3) * age / kSinkMs);
+    }
     case BiteStyle::Splash:
+    case BiteStyle::Flash:
+    case BiteStyle::Spread:
       return 0;
   }
   return 0;
@@ -463,19 +508,41 @@ int PondModel::BiteDip(std::uint64_t now) const {
 
 void PondModel::DrawFloat(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const {
   const int W = bobber_.Right - bobber_.Left, H = bobber_.Bottom - bobber_.Top;
-  const int top = bobber_.Top + BobAt(now);
+  const int left = bobber_.Left + SwayAt(now), top = bobber_.Top + BobAt(now);
   // What a bite pulls below the float's usual waterline is hidden.
   const int dip = std::min(BiteDip(now), H);
   const int shade = PaletteOf(options_.Light).floatPercent;
-  for (int v = 0; v < H - dip; ++v) {
-    for (int u = 0; u < W; ++u) {
-      const std::uint32_t c = FloatColor(u, v, W, H);
-      if (c) Put(pixels, width, height, stride, bobber_.Left + u, top + dip + v, Shade(c, shade));
+  const bool pale = state_ == PondState::Biting && options_.Bite == BiteStyle::Flash;
+  const auto colour = [&](std::uint32_t c) { return pale ? Pale(Shade(c, shade)) : Shade(c, shade); };
+  const double tilt = TiltAt(now);
+  if (tilt == 0) {
+    for (int v = 0; v < H - dip; ++v) {
+      for (int u = 0; u < W; ++u) {
+        const std::uint32_t c = FloatColor(u, v, W, H);
+        if (c) Put(pixels, width, height, stride, left + u, top + dip + v, colour(c));
+      }
+    }
+  } else {
+    // Tilted about its middle: each pixel around it takes the float's pixel
+    // that turns onto it; still nothing below the waterline.
+    const double cosine = std::cos(tilt), sine = std::sin(tilt);
+    const double cx = left + W * 0.5, cy = top + dip + H * 0.5;
+    const int reach = int(std::ceil(std::hypot(W, H) / 2)) + 1;
+    const int y0 = int(cy) - reach, y1 = std::min(int(cy) + reach, top + H);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = int(cx) - reach; x <= int(cx) + reach; ++x) {
+        const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+        const double fu = cosine * dx + sine * dy + W * 0.5, fv = cosine * dy - sine * dx + H * 0.5;
+        if (fu < 0 || fv < 0 || fu >= W || fv >= H) continue;
+        const std::uint32_t c = FloatColor(int(fu), int(fv), W, H);
+        if (c) Put(pixels, width, height, stride, x, y, colour(c));
+      }
     }
   }
   if (state_ != PondState::Biting) return;
   if (options_.Bite == BiteStyle::Plunge) DrawPlungeFoam(pixels, width, height, stride, now);
   if (options_.Bite == BiteStyle::Splash) DrawSpray(pixels, width, height, stride, now);
+  if (options_.Bite == BiteStyle::Spread) DrawSpread(pixels, width, height, stride, now);
 }
 
 void PondModel::DrawPlungeFoam(std::uint32_t* pixels, int width, int height, int stride,
@@ -486,7 +553,7 @@ void PondModel::DrawPlungeFoam(std::uint32_t* pixels, int width, int height, int
   const int bottom = bobber_.Bottom + BobAt(now);
   const double t = double(now);
   const std::uint32_t foam = Shade(Argb(244, 248, 250), PaletteOf(options_.Light).floatPercent);
-  const double cx = bobber_.Left + W * 0.5, cy = bottom - H * 0.08;
+  const double cx = bobber_.Left + SwayAt(now) + W * 0.5, cy = bottom - H * 0.08;
   const double grow = 2.0 * std::sin(t / 90.0);
   const double rx = W * 0.85 + grow, ry = H * 0.22 + grow * 0.3;
   const int x0 = int(cx - rx) - 1, x1 = int(cx + rx) + 1, y0 = int(cy - ry) - 1, y1 = int(cy + ry) + 1;
@@ -517,7 +584,7 @@ void PondModel::DrawSpray(std::uint32_t* pixels, int width, int height, int stri
   const std::uint64_t age = now >= biteAt_ ? now - biteAt_ : 0;
   if (age >= std::uint64_t(kSplashMs)) return;
   const int W = bobber_.Right - bobber_.Left, H = bobber_.Bottom - bobber_.Top;
-  const int top = bobber_.Top + BobAt(now);
+  const int left = bobber_.Left + SwayAt(now), top = bobber_.Top + BobAt(now);
   const std::uint32_t spray = Shade(Argb(184, 218, 234), PaletteOf(options_.Light).floatPercent);
   const int drops = std::max(3, W * H * 15 / 100 / 9);
   const int rise = std::max(1, H / 8);
@@ -530,7 +597,29 @@ void PondModel::DrawSpray(std::uint32_t* pixels, int width, int height, int stri
     const int lift = int(rise * phase * double(1 + (h >> 24 & 3)) / 4.0);
     for (int dy = 0; dy < 3; ++dy)
       for (int dx = 0; dx < 3; ++dx)
-        Put(pixels, width, height, stride, bobber_.Left + u + dx, top + v - lift + dy, spray);
+        Put(pixels, width, height, stride, left + u + dx, top + v - lift + dy, spray);
+  }
+}
+
+void PondModel::DrawSpread(std::uint32_t* pixels, int width, int height, int stride,
+                           std::uint64_t now) const {
+  // The splash's droplets, one more at a time in places that stay, over the
+  // float's lower half: from none at the bite to some three quarters of that
+  // half after kSpreadMs, and so on while the fish stays on.
+  const std::uint64_t age = std::min<std::uint64_t>(now >= biteAt_ ? now - biteAt_ : 0, kSpreadMs);
+  const int W = bobber_.Right - bobber_.Left, H = bobber_.Bottom - bobber_.Top;
+  const int left = bobber_.Left + SwayAt(now), top = bobber_.Top + BobAt(now);
+  const std::uint32_t spray = Shade(Argb(184, 218, 234), PaletteOf(options_.Light).floatPercent);
+  // Droplets of 3 x 3 at random places cover 1 - e^(-9n/A) of an area A:
+  // three quarters for n = 0.154 A.
+  const int all = std::max(3, W * (H - H / 2) * 154 / 1000);
+  const int drops = int(std::uint64_t(all) * age / kSpreadMs);
+  for (int i = 0; i < drops; ++i) {
+    const std::uint32_t h = Hash(std::uint32_t(i) * 0x2C1B3C6Du + std::uint32_t(biteAt_));
+    const int u = int(h % std::uint32_t(std::max(1, W - 2)));
+    const int v = H / 2 + int((h >> 12) % std::uint32_t(std::max(1, H - H / 2 - 2)));
+    for (int dy = 0; dy < 3; ++dy)
+      for (int dx = 0; dx < 3; ++dx) Put(pixels, width, height, stride, left + u + dx, top + v + dy, spray);
   }
 }
 
@@ -554,10 +643,46 @@ void PondModel::DrawRain(std::uint32_t* pixels, int width, int height, int strid
     const std::uint32_t at = Hash(h ^ (std::uint32_t(shifted / period) * 0x165667B1u));
     const int top = int((shifted % period) * std::uint64_t(speed) / 1000) - length;
     const int x0 = int(at % std::uint32_t(width + int(height * kSlant) + 1));
+    if (options_.RainWidthPx <= 1) {
+      for (int k = 0; k < length; ++k) {
+        const int y = top + k;
+        Blend(pixels, width, height, stride, x0 - int(y * kSlant), y, streak, alpha);
+      }
+      continue;
+    }
+    // Wider streaks: full in their middle, fading over a pixel at each edge,
+    // as much light across as `RainWidthPx` full pixels.
+    const double half = options_.RainWidthPx / 2.0 + 0.5;
     for (int k = 0; k < length; ++k) {
       const int y = top + k;
-      Blend(pixels, width, height, stride, x0 - int(y * kSlant), y, streak, alpha);
+      const double centre = x0 - y * kSlant + 0.5;
+      for (int x = int(std::floor(centre - half)); x <= int(centre + half); ++x) {
+        const double cover = std::clamp(half - std::abs(x + 0.5 - centre), 0.0, 1.0);
+        Blend(pixels, width, height, stride, x, y, streak, int(alpha * cover));
+      }
     }
+  }
+}
+
+// Glints of sunlight on the water: short bright specks at random places,
+// drawn anew for every frame from its time, so that each lasts one frame.
+void PondModel::DrawSpecks(std::uint32_t* pixels, int width, int height, int stride,
+                           std::uint64_t now) const {
+  if (options_.GlintsPerFrame <= 0) return;
+  const std::uint32_t light = Shade(Argb(255, 252, 236), PaletteOf(options_.Light).floatPercent);
+  const std::uint32_t frame = Hash(options_.Seed * 0x632BE5ABu ^ std::uint32_t(now) * 0x85157AF5u);
+  for (int i = 0; i < options_.GlintsPerFrame; ++i) {
+    const std::uint32_t h = Hash(frame ^ (std::uint32_t(i) * 0x9E3779B1u + 0x7F4A7C15u));
+    const std::uint32_t at = Hash(h);
+    const int x = int(at % std::uint32_t(std::max(1, width)));
+    const int y = int((at >> 16) * std::uint32_t(std::max(1, height)) >> 16);
+    const int length = 2 + int(h % 12), thickness = 1 + int(h >> 8 & 3);
+    for (int dy = 0; dy < thickness; ++dy)
+      for (int dx = 0; dx < length; ++dx) {
+        // Brightest along its middle, softer at its two ends.
+        const int end = std::min(dx, length - 1 - dx);
+        Blend(pixels, width, height, stride, x + dx, y + dy, light, end == 0 ? 140 : 240);
+      }
   }
 }
 
@@ -585,6 +710,7 @@ void PondModel::Render(std::uint32_t* pixels, int width, int height, int stride,
   if (width != waterWidth_ || height != waterHeight_) BuildWater(width, height);
   DrawWater(pixels, width, height, stride, now);
   DrawGlints(pixels, width, height, stride, now);
+  DrawSpecks(pixels, width, height, stride, now);
   if (BobberShown()) DrawFloat(pixels, width, height, stride, now);
   DrawRain(pixels, width, height, stride, now);
   DrawLight(pixels, width, height, stride, now);

@@ -23,7 +23,9 @@ inline constexpr std::uint8_t kShiftKey = 0x10;  // virtual key of either shift 
 
 // As a game at 60 frames per second, the hosts paint the whole scene anew
 // this often, so that whatever else was drawn over it lasts one frame at most.
+// That is the pond's default; `PondOptions::FramesPerSecond` sets another.
 inline constexpr int kFrameMs = 16;
+inline constexpr int kDefaultFramesPerSecond = 60;
 
 // The light of the scene, as players meet it at different hours and places.
 enum class Scene {
@@ -39,12 +41,23 @@ enum class Water { Calm, Rough };
 enum class Rain { None, Light, Heavy };
 // How a bite shows. A plunge pulls the float under by most of its height in a
 // ring of foam; a dip jerks it down by a quarter of its height (3 px at
-// least) for about 600 ms, then it floats again while the fish stays on; a
-// splash throws white spray over its lower half for about 500 ms and leaves
-// it where it is, changing only a tenth to a fifth of its pixels.
-enum class BiteStyle { Plunge, Dip, Splash };
+// least, or `PondOptions::DipPx`) for about 600 ms, then it floats again
+// while the fish stays on; a splash throws white spray over its lower half
+// for about 500 ms and leaves it where it is, changing only a tenth to a
+// fifth of its pixels. A flash turns the float pale where it floats, every
+// pixel of it, while the fish stays on. Two build up: a sink lowers the float
+// by a third of its height over 800 ms and keeps it there while the fish
+// stays on; a spread grows spray from nothing over its lower half in about
+// a second, and the spray stays while the fish stays on.
+enum class BiteStyle { Plunge, Dip, Splash, Flash, Sink, Spread };
 inline constexpr int kDipMs = 600;
 inline constexpr int kSplashMs = 500;
+inline constexpr int kSinkMs = 800;
+inline constexpr int kSpreadMs = 1000;
+// The float's sideways drift and its tilt, each on a period of its own, apart
+// from the bob's and from each other, so that the three never keep step.
+inline constexpr int kSwayPeriodMs = 3300;
+inline constexpr int kRockPeriodMs = 2700;
 
 struct PondOptions {
   std::uint32_t Seed = 1;
@@ -67,6 +80,12 @@ struct PondOptions {
   int LightDriftPeriodMs = 20000;
   int CursorMarginPx = 0;  // the bobber cursor shows this far beyond the float on each side
   BiteStyle Bite = BiteStyle::Plunge;
+  int DipPx = 0;  // how far a dip pulls the float down; 0: a quarter of its height, 3 px at least
+  int FramesPerSecond = kDefaultFramesPerSecond;  // how often the hosts paint a frame
+  int SwayPx = 0;                                 // the float's drift to either side of its place
+  int RockDegrees = 0;                            // the float's tilt to either side
+  int RainWidthPx = 1;                            // rain streaks this wide; wider than 1 px, with soft edges
+  int GlintsPerFrame = 0;                         // bright specks on the water, each for one frame only
   friend bool operator==(const PondOptions&, const PondOptions&) = default;
 };
 
@@ -106,8 +125,15 @@ std::optional<Scene> SceneNamed(std::string_view name);
 // The water called "calm" or "rough"; the rain called "none", "light" or "heavy".
 std::optional<Water> WaterNamed(std::string_view name);
 std::optional<Rain> RainNamed(std::string_view name);
-// The bite called "plunge", "dip" or "splash".
+// The bite called "plunge", "dip", "splash", "flash", "sink" or "spread".
 std::optional<BiteStyle> BiteStyleNamed(std::string_view name);
+
+// The time between two frames the hosts paint, in whole milliseconds: 16 ms
+// at 60 frames a second, as the pond has always painted.
+int FrameIntervalMs(const PondOptions& options);
+// The number of the frame that shows at `t` ms: frame k from k * 1000 / N ms
+// on, so that N frames fill every second even where 1000 / N is no whole number.
+std::uint64_t FrameAt(const PondOptions& options, std::uint64_t t);
 
 // The bobber cursor: 0xAARRGGBB pixels with straight (not premultiplied)
 // per-pixel alpha and soft edges, and a mask (true: fully transparent).
@@ -145,8 +171,8 @@ class PondModel {
 
   PondState State() const { return state_; }
   bool BobberShown() const { return state_ == PondState::Waiting || state_ == PondState::Biting; }
-  // The float's rectangle as it stands at the last Update (it bobs),
-  // client coordinates, Right/Bottom exclusive.
+  // The float's rectangle as it stands at the last Update (it bobs and
+  // sways), client coordinates, Right/Bottom exclusive.
   TRect BobberRect() const;
   // Where the bobber cursor shows: the float's rectangle and the cursor
   // margin around it. A right click anywhere in it reaches the float, as in
@@ -167,13 +193,17 @@ class PondModel {
   void ShowBobber(std::uint64_t now);
   int Draw(int lo, int hi);  // seeded integer in [lo, hi]
   bool OnBobber(int x, int y) const;
-  int BobAt(std::uint64_t t) const;  // the float's offset down from its place
+  int BobAt(std::uint64_t t) const;      // the float's offset down from its place
+  int SwayAt(std::uint64_t t) const;     // its offset to the right
+  double TiltAt(std::uint64_t t) const;  // its tilt, radians, clockwise
   void BuildWater(int width, int height);
   void DrawWater(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
   void DrawGlints(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
   void DrawFloat(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
   void DrawPlungeFoam(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
   void DrawSpray(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  void DrawSpread(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
+  void DrawSpecks(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
   // How far a bite has pulled the float down at `now`.
   int BiteDip(std::uint64_t now) const;
   void DrawRain(std::uint32_t* pixels, int width, int height, int stride, std::uint64_t now) const;
@@ -186,8 +216,10 @@ class PondModel {
   std::uint64_t castStart_ = 0;
   std::uint64_t shownAt_ = 0;
   std::uint64_t biteAt_ = 0;
-  TRect bobber_{};       // where the float was shown, before its bob
-  double bobPhase_ = 0;  // where in its bob the float starts, 0 to 1
+  TRect bobber_{};        // where the float was shown, before its bob
+  double bobPhase_ = 0;   // where in its bob the float starts, 0 to 1
+  double swayPhase_ = 0;  // and in its sway and its tilt
+  double rockPhase_ = 0;
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   TRect zone_{};

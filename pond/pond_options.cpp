@@ -23,6 +23,12 @@ constexpr NumberOption kNumbers[] = {
     {"light-drift", &PondOptions::LightDriftPercent, 0, 100, "PERCENT"},
     {"light-drift-period", &PondOptions::LightDriftPeriodMs, 1000, 600000, "MS"},
     {"cursor-margin", &PondOptions::CursorMarginPx, 0, 64, "PX"},
+    {"dip", &PondOptions::DipPx, 1, 256, "PX"},
+    {"fps", &PondOptions::FramesPerSecond, 10, 144, "N"},
+    {"sway", &PondOptions::SwayPx, 0, 20, "PX"},
+    {"rock", &PondOptions::RockDegrees, 0, 45, "DEG"},
+    {"rain-width", &PondOptions::RainWidthPx, 1, 3, "PX"},
+    {"glints", &PondOptions::GlintsPerFrame, 0, 1000, "N"},
 };
 
 // Options whose value is one of a few words.
@@ -45,7 +51,7 @@ const WordOption kWords[] = {
     {"water", "calm|rough", [](std::string_view w, PondOptions& o) { return Apply(WaterNamed(w), o.Waves); }},
     {"rain", "none|light|heavy",
      [](std::string_view w, PondOptions& o) { return Apply(RainNamed(w), o.Rainfall); }},
-    {"bite-style", "plunge|dip|splash",
+    {"bite-style", "plunge|dip|splash|flash|sink|spread",
      [](std::string_view w, PondOptions& o) { return Apply(BiteStyleNamed(w), o.Bite); }},
 };
 

@@ -83,8 +83,16 @@ void SimPond::Advance(std::uint64_t now) {
 bool SimPond::Paint(sim::Screen& screen, const TRect& windowRect, std::uint64_t now) {
   host_.Advance(now);
   Ran();
-  const bool due = !painted_ || now >= lastPaint_ + std::uint64_t(kFrameMs) ||
-                   Model().Version() != paintedVersion_ || !(windowRect == paintedRect_);
+  // A game paints on its frame's beat, whatever happened since the last one:
+  // a bite shows at the next frame. At the default rate the pond paints as it
+  // always has, every 16 ms and a change (the cast, the bobber, the bite) at
+  // once: the same picture at most one frame sooner.
+  const PondOptions& options = Model().Options();
+  const bool defaultRate = options.FramesPerSecond == kDefaultFramesPerSecond;
+  const bool frameDue = defaultRate ? now >= lastPaint_ + std::uint64_t(kFrameMs)
+                                    : FrameAt(options, now) != FrameAt(options, lastPaint_);
+  const bool changeAtOnce = defaultRate && Model().Version() != paintedVersion_;
+  const bool due = !painted_ || frameDue || changeAtOnce || !(windowRect == paintedRect_);
   if (!due) return false;
   const bool moved = !painted_ || !(windowRect == paintedRect_);
   if (!(windowRect == host_.Where().Outer)) Place(windowRect);

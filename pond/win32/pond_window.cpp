@@ -223,7 +223,7 @@ LRESULT PondWindow::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       // As games do, a 1 ms timer resolution: at the system's default tick
       // of 15.6 ms, a 16 ms timer would only fire every other tick.
       timeBeginPeriod(1);
-      SetTimer(hwnd, kFrameTimer, UINT(kFrameMs), nullptr);
+      SetTimer(hwnd, kFrameTimer, UINT(FrameIntervalMs(host.Model().Options())), nullptr);
       return 0;
     case WM_TIMER:
       if (wp == kFrameTimer) Frame();

@@ -399,9 +399,16 @@ int PondWindow::Run(const std::function<bool()>& stop, const std::function<void(
     if (now >= nextFrame) {
       i.Frame();
       if (everyFrame) everyFrame();
-      // On the frame's beat; a late frame is not made up for.
-      nextFrame += static_cast<std::uint64_t>(kFrameMs);
-      if (nextFrame <= now) nextFrame = now + static_cast<std::uint64_t>(kFrameMs);
+      // On the frame's beat; a late frame is not made up for. At another rate
+      // than the default, the beat of N frames in every second.
+      const PondOptions& options = i.host.Model().Options();
+      if (options.FramesPerSecond == kDefaultFramesPerSecond) {
+        nextFrame += static_cast<std::uint64_t>(kFrameMs);
+        if (nextFrame <= now) nextFrame = now + static_cast<std::uint64_t>(kFrameMs);
+      } else {
+        const auto n = static_cast<std::uint64_t>(options.FramesPerSecond);
+        nextFrame = ((FrameAt(options, now) + 1) * 1000 + n - 1) / n;
+      }
     }
     pollfd fd{ConnectionNumber(i.display), POLLIN, 0};
     const std::uint64_t after = i.Now();

@@ -583,3 +583,269 @@ TEST(PondConditions, EachBiteStyleChangesTheFloatAsItSays) {
 
 }  // namespace
 }  // namespace pond
+
+namespace pond {
+namespace {
+
+// Pixels of `a` that differ from `b` within `r`.
+int Changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, const TRect& r) {
+  int changed = 0;
+  for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, kClientH); ++y)
+    for (int x = std::max(r.Left, 0); x < std::min(r.Right, kClientW); ++x)
+      changed += a[std::size_t(y * kClientW + x)] != b[std::size_t(y * kClientW + x)];
+  return changed;
+}
+
+TRect Grown(const TRect& r, int by) { return {r.Left - by, r.Top - by, r.Right + by, r.Bottom + by}; }
+
+// The first row, from the top of `r` down, in which the picture is not the
+// bare water; -1 when there is none.
+int FirstFloatRow(const std::vector<std::uint32_t>& px, const std::vector<std::uint32_t>& water,
+                  const TRect& r) {
+  for (int y = r.Top; y < r.Bottom; ++y)
+    if (Changed(px, water, {r.Left, y, r.Right, y + 1}) > 0) return y;
+  return -1;
+}
+
+// A pond that shows its float and one that is never cast: the bare water
+// the float stands on, the same at every moment.
+struct FloatAndWater {
+  PondModel Fished, Bare;
+  explicit FloatAndWater(const PondOptions& o) : Fished(Shown(o)), Bare(MakeModel(o)) {}
+};
+
+TEST(PondMotions, TheFloatSwaysSidewaysOnItsOwnPeriodAndTheClicksFollowIt) {
+  PondOptions o = Options();
+  o.SwayPx = 3;
+  o.BobAmplitudePx = 2;
+  o.CursorMarginPx = 1;
+  PondModel m = Shown(o);
+  const TRect rest = m.Stats().bobbers.back();
+  int leftmost = 0, rightmost = 0, previous = m.BobberRect().Left - rest.Left;
+  std::vector<int> sways;
+  for (std::uint64_t t = 1000; t < 1000 + 2 * kSwayPeriodMs; t += 16) {
+    m.Update(t);
+    const TRect b = m.BobberRect();
+    const int sway = b.Left - rest.Left;
+    EXPECT_EQ(b.Right - rest.Right, sway);
+    EXPECT_LE(std::abs(sway - previous), 1) << "smooth, a pixel at most a frame";
+    previous = sway, leftmost = std::min(leftmost, sway), rightmost = std::max(rightmost, sway);
+    sways.push_back(sway);
+    EXPECT_EQ(m.CursorArea(), Grown(b, 1));
+    EXPECT_EQ(m.CursorAt(b.Left - 1, b.Top), CursorKind::Bobber) << t;
+    EXPECT_EQ(m.CursorAt(b.Left - 2, b.Top), CursorKind::Ordinary) << t;
+    EXPECT_EQ(m.CursorAt(b.Right, b.Bottom), CursorKind::Bobber) << t;
+    EXPECT_EQ(m.CursorAt(b.Right + 1, b.Top), CursorKind::Ordinary) << t;
+  }
+  EXPECT_EQ(leftmost, -3);
+  EXPECT_EQ(rightmost, 3);
+  // Its own period, apart from the bob's: a whole sway later it is where it was.
+  const std::size_t period = std::size_t(kSwayPeriodMs / 16);
+  EXPECT_LE(std::abs(sways[period] - sways[0]), 1);
+  // What is painted goes with it, and a click where the float is now catches.
+  const TRect b = m.BobberRect();
+  FloatAndWater fw(o);
+  fw.Fished.Update(m.Now());
+  const auto px = Frame(fw.Fished, m.Now()), water = Frame(fw.Bare, m.Now());
+  EXPECT_GT(Changed(px, water, {b.Left, b.Top, b.Left + 2, b.Bottom}), 0);
+  EXPECT_EQ(Changed(px, water, {b.Left - 8, b.Top, b.Left, b.Bottom}), 0);
+  m.Update(m.NextEventTime() + 100);
+  const TRect now = m.BobberRect();
+  m.ButtonDown(MouseButton::Right, now.Right, now.Top, true, m.Now());
+  EXPECT_EQ(m.Stats().catches, 1);
+}
+
+TEST(PondMotions, TheFloatTiltsEitherWayWithinItsRectangle) {
+  PondOptions o = Options();
+  o.RockDegrees = 10;
+  FloatAndWater fw(o);
+  const TRect b = fw.Fished.BobberRect();
+  const int middle = (b.Left + b.Right) / 2;
+  // The stick at the float's top leans left, then right, of the middle.
+  int leanLeft = 0, leanRight = 0;
+  bool changed = false;
+  const auto upright = Frame(fw.Fished, 1000);
+  for (std::uint64_t t = 1000; t < 1000 + kRockPeriodMs; t += 50) {
+    fw.Fished.Update(t);
+    EXPECT_EQ(fw.Fished.BobberRect(), b) << "a tilt leaves the hit rectangle where it is";
+    const auto px = Frame(fw.Fished, t), water = Frame(fw.Bare, t);
+    const int top = FirstFloatRow(px, water, Grown(b, 4));
+    ASSERT_GE(top, 0);
+    int sum = 0, count = 0;
+    for (int x = b.Left - 4; x < b.Right + 4; ++x)
+      if (px[std::size_t(top * kClientW + x)] != water[std::size_t(top * kClientW + x)]) sum += x, ++count;
+    const int lean = sum / count - middle;
+    leanLeft = std::min(leanLeft, lean), leanRight = std::max(leanRight, lean);
+    EXPECT_EQ(Changed(px, water, {0, 0, kClientW, b.Top - 4}), 0) << "nothing far from the float";
+    changed |= Changed(px, upright, b) > 0;
+  }
+  EXPECT_TRUE(changed);
+  EXPECT_LE(leanLeft, -2);
+  EXPECT_GE(leanRight, 2);
+}
+
+// Each bite by its depth below the float's place over time: how many rows of
+// the float's top are bare water.
+TEST(PondMotions, DipAndSinkByTheirDepthOverTime) {
+  const struct {
+    const char* Name;
+    BiteStyle Style;
+    int DipPx;
+    struct {
+      std::uint64_t AfterMs;
+      int Depth;  // rows
+    } At[5];
+  } kCases[] = {
+      // The float is 48 x 40: a dip of a quarter, 10 px, for 600 ms.
+      {"dip", BiteStyle::Dip, 0, {{0, 10}, {300, 10}, {599, 10}, {600, 0}, {3000, 0}}},
+      {"a 4 px dip", BiteStyle::Dip, 4, {{0, 4}, {300, 4}, {599, 4}, {600, 0}, {3000, 0}}},
+      // A third of 40 is 13 px, over 800 ms, and it stays down.
+      {"sink", BiteStyle::Sink, 0, {{0, 0}, {400, 6}, {800, 13}, {2000, 13}, {4900, 13}}},
+      {"sink, the dip's depth is not its own",
+       BiteStyle::Sink,
+       4,
+       {{0, 0}, {200, 3}, {800, 13}, {900, 13}, {4000, 13}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    PondOptions o = Options();
+    o.Bite = c.Style;
+    o.DipPx = c.DipPx;
+    FloatAndWater fw(o);
+    const TRect b = fw.Fished.BobberRect();
+    const std::uint64_t bite = fw.Fished.NextEventTime();
+    const int restTop = FirstFloatRow(Frame(fw.Fished, bite - 1), Frame(fw.Bare, bite - 1), b);
+    for (const auto& at : c.At) {
+      SCOPED_TRACE(at.AfterMs);
+      const std::uint64_t t = bite + at.AfterMs;
+      fw.Fished.Update(t);
+      ASSERT_EQ(fw.Fished.State(), PondState::Biting);
+      EXPECT_EQ(FirstFloatRow(Frame(fw.Fished, t), Frame(fw.Bare, t), b) - restTop, at.Depth);
+    }
+  }
+}
+
+// A flash turns every pixel of the float pale while the fish stays on; the
+// water around it stays as it was.
+TEST(PondMotions, AFlashChangesEveryPixelOfTheFloat) {
+  for (const Scene scene : {Scene::Dusk, Scene::Night, Scene::Day}) {
+    SCOPED_TRACE(int(scene));
+    PondOptions o = Options();
+    o.Bite = BiteStyle::Flash;
+    o.Light = scene;
+    o.BobAmplitudePx = 2;
+    FloatAndWater fw(o);
+    o.BiteDelayMinMs = o.BiteDelayMaxMs = 600000;
+    PondModel unbitten = Shown(o);
+    const std::uint64_t bite = fw.Fished.NextEventTime();
+    for (const std::uint64_t after : {0u, 100u, 2500u, 4900u}) {
+      SCOPED_TRACE(after);
+      const std::uint64_t t = bite + after;
+      fw.Fished.Update(t);
+      unbitten.Update(t);
+      const TRect b = Grown(fw.Fished.BobberRect(), 2);
+      const auto with = Frame(fw.Fished, t), without = Frame(unbitten, t), water = Frame(fw.Bare, t);
+      int floatPixels = 0, paled = 0, elsewhere = 0;
+      for (int y = b.Top; y < b.Bottom; ++y)
+        for (int x = b.Left; x < b.Right; ++x) {
+          const std::size_t i = std::size_t(y * kClientW + x);
+          const bool onFloat = without[i] != water[i];
+          floatPixels += onFloat;
+          paled += onFloat && with[i] != without[i];
+          elsewhere += !onFloat && with[i] != without[i];
+        }
+      EXPECT_GT(floatPixels, 40 * 48 / 2);
+      EXPECT_EQ(paled, floatPixels);
+      EXPECT_EQ(elsewhere, 0);
+    }
+  }
+}
+
+// Spray that grows from nothing over the float's lower half in about a
+// second, and stays while the fish stays on.
+TEST(PondMotions, ASpreadGrowsOverASecondAndStays) {
+  PondOptions o = Options();
+  o.Bite = BiteStyle::Spread;
+  PondModel m = Shown(o);
+  o.BiteDelayMinMs = o.BiteDelayMaxMs = 600000;
+  PondModel unbitten = Shown(o);
+  const TRect b = m.BobberRect();
+  const TRect lower{b.Left, b.Top + 20, b.Right, b.Bottom};
+  const std::uint64_t bite = m.NextEventTime();
+  const auto shareAt = [&](std::uint64_t after) {
+    m.Update(bite + after);
+    unbitten.Update(bite + after);
+    const auto with = Frame(m, bite + after), without = Frame(unbitten, bite + after);
+    EXPECT_EQ(Changed(with, without, {b.Left, b.Top, b.Right, lower.Top}), 0) << "the upper half is left";
+    return double(Changed(with, without, lower)) / (48 * 20);
+  };
+  double previous = shareAt(0);
+  EXPECT_EQ(previous, 0);
+  for (std::uint64_t after = 16; after <= 1000; after += 16) {
+    const double share = shareAt(after);
+    EXPECT_GE(share, previous) << after;
+    EXPECT_LE(share - previous, 0.05) << "no sudden change at " << after;
+    previous = share;
+  }
+  EXPECT_GT(shareAt(500), 0.25);
+  EXPECT_GT(shareAt(1000), 0.6);
+  EXPECT_EQ(shareAt(1000), shareAt(4000));
+}
+
+// Glints: bright specks on the water, each for one frame; the same frame
+// drawn again shows the same ones.
+TEST(PondMotions, GlintsLastOneFrame) {
+  PondOptions o = Options();
+  o.GlintsPerFrame = 60;
+  PondModel glinting = MakeModel(o), plain = MakeModel(Options());
+  for (const int fps : {20, 60, 144}) {
+    SCOPED_TRACE(fps);
+    o.FramesPerSecond = fps;
+    const std::uint64_t frame = std::uint64_t(FrameIntervalMs(o));
+    for (std::uint64_t t = 1000; t < 3000; t += 397) {
+      const auto a = Frame(glinting, t), next = Frame(glinting, t + frame);
+      const auto bareA = Frame(plain, t), bareNext = Frame(plain, t + frame);
+      EXPECT_EQ(Frame(glinting, t), a);
+      int lit = 0, stayed = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        const bool now = a[i] != bareA[i], then = next[i] != bareNext[i];
+        lit += now, stayed += now && then;
+        if (now) {
+          EXPECT_GT(a[i] & 0xFF, bareA[i] & 0xFF) << "brighter";
+        }
+      }
+      EXPECT_GT(lit, 60 * 3);
+      EXPECT_LT(stayed, lit / 10) << "a glint outlasted its frame";
+    }
+  }
+}
+
+// Wider rain: streaks 2 or 3 px across, with soft edges: more pixels touched,
+// and some of them only in part.
+TEST(PondMotions, WiderRainHasSoftEdges) {
+  const auto rain = [](int width) {
+    PondOptions o = Options();
+    o.Rainfall = Rain::Heavy;
+    o.RainWidthPx = width;
+    PondModel wet = MakeModel(o), dry = MakeModel(Options());
+    const auto w = Frame(wet, 1234), d = Frame(dry, 1234);
+    int touched = 0;
+    double strength = 0;  // the mean change of a touched pixel, in the green byte
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (w[i] == d[i]) continue;
+      ++touched;
+      strength += std::abs(int(w[i] >> 8 & 0xFF) - int(d[i] >> 8 & 0xFF));
+    }
+    return std::pair{touched, strength / std::max(1, touched)};
+  };
+  const auto [one, hardStrength] = rain(1);
+  const auto [two, twoStrength] = rain(2);
+  const auto [three, threeStrength] = rain(3);
+  EXPECT_GT(two, 2 * one);
+  EXPECT_GT(three, 5 * one / 2);
+  EXPECT_LT(twoStrength, 0.9 * hardStrength) << "no soft edge";
+  EXPECT_LT(threeStrength, hardStrength);
+}
+
+}  // namespace
+}  // namespace pond

@@ -83,6 +83,31 @@ TEST(PondOptions, OneTableOfGoodAndBadCommandLines) {
       {"light rain", {"--rain=light"}, With([](PondOptions& o) { o.Rainfall = Rain::Light; }), "", ""},
       {"a splash", {"--bite-style=splash"}, With([](PondOptions& o) { o.Bite = BiteStyle::Splash; }), "", ""},
       {"statistics, a value with =", {"--stats=a=b"}, Defaults(), "a=b", ""},
+      {"a sink", {"--bite-style=sink"}, With([](PondOptions& o) { o.Bite = BiteStyle::Sink; }), "", ""},
+      {"a spread", {"--bite-style=spread"}, With([](PondOptions& o) { o.Bite = BiteStyle::Spread; }), "", ""},
+      {"a flash", {"--bite-style=flash"}, With([](PondOptions& o) { o.Bite = BiteStyle::Flash; }), "", ""},
+      {"a game's motions",
+       {"--fps=20", "--sway=2", "--rock=6", "--rain-width=3", "--glints=40", "--dip=4"},
+       With([](PondOptions& o) {
+         o.FramesPerSecond = 20, o.SwayPx = 2, o.RockDegrees = 6, o.RainWidthPx = 3, o.GlintsPerFrame = 40;
+         o.DipPx = 4;
+       }),
+       "",
+       ""},
+      {"their limits",
+       {"--fps=144", "--sway=20", "--rock=45", "--rain-width=1", "--glints=1000", "--dip=256"},
+       With([](PondOptions& o) {
+         o.FramesPerSecond = 144, o.SwayPx = 20, o.RockDegrees = 45, o.RainWidthPx = 1;
+         o.GlintsPerFrame = 1000, o.DipPx = 256;
+       }),
+       "",
+       ""},
+      {"the slowest game", {"--fps=10"}, With([](PondOptions& o) { o.FramesPerSecond = 10; }), "", ""},
+      {"today's pond named",
+       {"--fps=60", "--sway=0", "--rock=0", "--rain-width=1", "--glints=0"},
+       Defaults(),
+       "",
+       ""},
       // Bad.
       {"unknown", {"--bogus"}, {}, "", "unknown option \"--bogus\"; the options are --seed=N"},
       {"unknown case", {"--Seed=3"}, {}, "", "unknown option \"--Seed=3\""},
@@ -128,7 +153,21 @@ TEST(PondOptions, OneTableOfGoodAndBadCommandLines) {
        {"--bite-style=jump"},
        {},
        "",
-       "--bite-style=jump: one of plunge|dip|splash is expected"},
+       "--bite-style=jump: one of plunge|dip|splash|flash|sink|spread is expected"},
+      {"fps too slow", {"--fps=9"}, {}, "", "--fps=9: a whole number from 10 to 144 is expected"},
+      {"fps too fast", {"--fps=145"}, {}, "", "--fps=145: a whole number from 10 to 144"},
+      {"fps without value", {"--fps"}, {}, "", "--fps: a value is expected, as in --fps=N"},
+      {"sway too wide", {"--sway=21"}, {}, "", "--sway=21: a whole number from 0 to 20"},
+      {"negative sway", {"--sway=-1"}, {}, "", "--sway=-1"},
+      {"rock too steep", {"--rock=46"}, {}, "", "--rock=46: a whole number from 0 to 45"},
+      {"rock in fractions", {"--rock=2.5"}, {}, "", "--rock=2.5"},
+      {"rain too thin", {"--rain-width=0"}, {}, "", "--rain-width=0: a whole number from 1 to 3"},
+      {"rain too thick", {"--rain-width=4"}, {}, "", "--rain-width=4"},
+      {"too many glints", {"--glints=1001"}, {}, "", "--glints=1001: a whole number from 0 to 1000"},
+      {"glints in words", {"--glints=many"}, {}, "", "--glints=many"},
+      {"no dip", {"--dip=0"}, {}, "", "--dip=0: a whole number from 1 to 256"},
+      {"dip too deep", {"--dip=257"}, {}, "", "--dip=257"},
+      {"unknown bite in capitals", {"--bite-style=Sink"}, {}, "", "--bite-style=Sink: one of"},
       {"drift over 100 %", {"--light-drift=101"}, {}, "", "--light-drift=101"},
       {"drift in a moment", {"--light-drift-period=999"}, {}, "", "--light-drift-period=999"},
       {"negative margin", {"--cursor-margin=-1"}, {}, "", "--cursor-margin=-1"},
@@ -165,8 +204,10 @@ TEST(PondOptions, OneArgumentAtATime) {
 
 TEST(PondOptions, TheUsageNamesEveryOption) {
   const std::string usage = PondUsage();
-  for (const char* option : {"--seed=N", "--bobber=WxH", "--bite-min=MS", "--bite-max=MS",
-                             "--scene=dusk|night|day", "--stats=FILE"}) {
+  for (const char* option :
+       {"--seed=N", "--bobber=WxH", "--bite-min=MS", "--bite-max=MS", "--scene=dusk|night|day",
+        "--stats=FILE", "--fps=N", "--sway=PX", "--rock=DEG", "--rain-width=PX", "--glints=N", "--dip=PX",
+        "--bite-style=plunge|dip|splash|flash|sink|spread"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(usage.find(option), std::string::npos);
   }

@@ -158,6 +158,47 @@ TEST_F(SimPondTest, BiteOnScreenAndShiftRightClickCatches) {
   EXPECT_EQ(press.Y, centre.Y - kOuter.Top - sim::kFrameTop);
 }
 
+// At another frame rate the pond paints that many frames a second, on their
+// beat only: a bite that comes between two frames shows at the next one.
+TEST(SimPondFrames, ItsFramesASecondAndTheBiteAtTheNextFrame) {
+  const struct {
+    int Fps;
+    int Paints;  // in a second
+  } kCases[] = {{10, 10}, {20, 20}, {30, 30}, {59, 59}, {61, 61}, {144, 144}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Fps);
+    sim::World& world = sim::World::Get();
+    world.Reset();
+    PondOptions o;
+    o.FramesPerSecond = c.Fps;
+    const TRect outer = kPondOuter;
+    const std::shared_ptr<SimPond> pond = AddSimPond(o, outer);
+    desktop::SetForegroundWindow(pond->Window());
+    sim::Screen& screen = world.GetScreen();
+    desktop::keybd_event(kCastKey, 0, 0, 0);
+    desktop::keybd_event(kCastKey, 0, kKeyEventKeyUp, 0);
+    int paints = 0;
+    for (int t = 0; t < 1000; ++t) {
+      world.Advance(1);
+      paints += pond->Paint(screen, outer, world.Now());
+    }
+    EXPECT_EQ(paints, c.Paints);
+    // The bite, a millisecond at a time: the first frame that shows it is
+    // the one under way at the bite if it began then, else the next.
+    const std::uint64_t bite = pond->Model().NextEventTime();
+    world.Advance(bite - 1 - world.Now());
+    pond->Paint(screen, outer, world.Now());
+    world.Advance(1);
+    ASSERT_EQ(pond->Model().State(), PondState::Biting);
+    std::uint64_t beat = bite;
+    while (FrameAt(o, beat) == FrameAt(o, beat - 1)) ++beat;
+    while (!pond->Paint(screen, outer, world.Now())) world.Advance(1);
+    EXPECT_EQ(world.Now(), beat);
+    pond->Stop();
+    world.Reset();
+  }
+}
+
 // Through the contract every host keeps: the observers are told of the frames
 // and of the input, and once stopped the window is gone with its bobber.
 TEST(SimHostedPond, ObservedAndStopped) {

@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""The bite watch at scenes drawn at random, on pond seeds no tuning run used.
+
+    exam.py CELL_PROGRAM DOCS_DIR [--seed-base=N] [--cases=N] [--casts=N] [--jobs=N]
+
+Each case draws its scene (frame rate, bob, sway, tilt, water, rain and its
+width, glints, light and its drift, cursor area, bite style and depth, bobber
+size) with Python's random seeded with the seed base, and runs the program's
+own cycle (matrix_cell, RunCell: caught, hooked early, missed or not found, a
+cast) on pond seed seed base + case. Writes DOCS_DIR/matrix_exam.md and .json:
+the figures over all cases and per scene family, against the acceptance.
+
+The default seed base is a fresh set of seeds, far from those the bite rule
+was ever tuned or judged on (TUNING_SEEDS). A seed base used once for the
+exam is never used for tuning; after a change to the rule made with the
+exam's figures in sight, the exam is drawn again from a new seed base.
+"""
+import json
+import os
+import random
+import subprocess
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import matrix  # noqa: E402
+import validate  # noqa: E402
+
+# Seeds the rule's constants were chosen on, or that it was judged on and
+# then changed after: the tuning seed, the matrix's seed, the validation's.
+TUNING_SEEDS = sorted({validate.TUNING_SEED, matrix.SEED, *validate.HELD_OUT})
+# The exam's own seeds: SEED_BASE and the CASES seeds after it.
+SEED_BASE = 7_340_000
+# Seeds of trial runs of this script and of the pond's new conditions, made
+# to see that they run: their figures were never read, and they are no
+# exam's and no tuning's.
+DEV_SEEDS = (900_000, 900_199)
+CASES = 150
+CASTS = 4  # a case
+JOBS = 2
+CAPTURE_US = matrix.CAPTURE_US
+
+# The acceptance, of found bobbers (all 32 px wide and more).
+ALL_CAUGHT, ALL_EARLY = 97.0, 1.0
+FAMILY_CAUGHT, FAMILY_EARLY = 95.0, 2.0
+
+STYLES = ["plunge", "dip", "splash", "flash", "sink", "spread"]
+SCENES = ["night", "dusk", "day"]
+
+
+def height_for(width):
+    """The bobber's height for its width, in the proportions of the matrix's sizes."""
+    sizes = matrix.SIZES
+    for (w0, h0), (w1, h1) in zip(sizes, sizes[1:]):
+        if w0 <= width <= w1:
+            return round(h0 + (h1 - h0) * (width - w0) / (w1 - w0))
+    return round(width * sizes[-1][1] / sizes[-1][0])
+
+
+def draw_scene(rng):
+    """One case's scene, every condition drawn at random over its range."""
+    width = rng.randint(32, 64)
+    height = height_for(width)
+    # A third of the cases at 15 to 30 frames a second, where a picture lasts
+    # longest; the rest up to 144.
+    fps = rng.randint(15, 30) if rng.random() < 1 / 3 else rng.randint(31, 144)
+    rain = rng.choice(["none", "light", "heavy"])
+    style = rng.choice(STYLES)
+    s = {
+        "bobber": [width, height],
+        "fps": fps,
+        "bob": rng.randint(0, 6),
+        "bobPeriod": rng.randint(1200, 3000),
+        "sway": rng.randint(0, 4),
+        "rock": rng.randint(0, 10),
+        "water": rng.choice(["calm", "rough"]),
+        "rain": rain,
+        "rainWidth": rng.randint(1, 3) if rain != "none" else 1,
+        # Half the cases without glints, the others 20 to 200 a frame.
+        "glints": 0 if rng.random() < 0.5 else rng.randint(20, 200),
+        "lightDrift": rng.randint(0, 50),
+        "lightDriftPeriod": rng.randint(10000, 30000),
+        "scene": rng.choice(SCENES),
+        "cursorMargin": rng.randint(0, 6),
+        "style": style,
+        "dip": None,
+    }
+    if style == "dip":
+        # From 3 px to a third of the float; half the dips 4 px or less.
+        deepest = max(5, height // 3)
+        s["dip"] = rng.randint(3, 4) if rng.random() < 0.5 else rng.randint(5, deepest)
+    return s
+
+
+def arguments(s):
+    args = [f"--bobber={s['bobber'][0]}x{s['bobber'][1]}", f"--fps={s['fps']}", f"--bob={s['bob']}",
+            f"--bob-period={s['bobPeriod']}", f"--sway={s['sway']}", f"--rock={s['rock']}",
+            f"--water={s['water']}", f"--rain={s['rain']}", f"--rain-width={s['rainWidth']}",
+            f"--glints={s['glints']}", f"--light-drift={s['lightDrift']}",
+            f"--light-drift-period={s['lightDriftPeriod']}", f"--scene={s['scene']}",
+            f"--cursor-margin={s['cursorMargin']}", f"--bite-style={s['style']}"]
+    if s["dip"] is not None:
+        args.append(f"--dip={s['dip']}")
+    return args
+
+
+def describe(s):
+    words = [f"{s['bobber'][0]}x{s['bobber'][1]}", f"{s['fps']} fps", f"bob {s['bob']}", f"sway {s['sway']}",
+             f"tilt {s['rock']}°", s["water"], f"rain {s['rain']}" + (f" {s['rainWidth']} px" if s["rain"] != "none" else ""),
+             f"glints {s['glints']}", f"drift {s['lightDrift']} %", s["scene"], f"area {s['cursorMargin']}",
+             s["style"] + (f" {s['dip']} px" if s["dip"] is not None else "")]
+    return ", ".join(words)
+
+
+# Scene families, counted apart: (name, test on a scene).
+FAMILIES = [
+    ("frame rate 30 or less", lambda s: s["fps"] <= 30),
+    ("float sways", lambda s: s["sway"] > 0),
+    ("float tilts", lambda s: s["rock"] > 0),
+    ("thick rain (2 or 3 px)", lambda s: s["rain"] != "none" and s["rainWidth"] >= 2),
+    ("glints", lambda s: s["glints"] > 0),
+    ("dip of 4 px or less", lambda s: s["style"] == "dip" and s["dip"] <= 4),
+    ("flash", lambda s: s["style"] == "flash"),
+    ("sink", lambda s: s["style"] == "sink"),
+    ("spread", lambda s: s["style"] == "spread"),
+]
+
+
+def run_case(program, case, seed, scene, casts, capture_us):
+    args = ([program, f"--seed={seed}", f"--casts={casts}", f"--capture-us={capture_us}"] + matrix.BASE
+            + arguments(scene))
+    started = time.monotonic()
+    done = subprocess.run(args, capture_output=True, text=True)
+    if done.returncode != 0:
+        print(f"[exam] case {case} not run: {done.stderr.strip()}", file=sys.stderr, flush=True)
+        return None
+    cell = json.loads(done.stdout.strip().splitlines()[-1])
+    cell["seconds"] = round(time.monotonic() - started, 2)
+    return cell
+
+
+def pct(n, d):
+    return 100.0 * n / d if d else 0.0
+
+
+def tally(results):
+    t = {"cases": 0, "casts": 0, "found": 0, "caught": 0, "early": 0, "missed": 0}
+    for r in results:
+        t["cases"] += 1
+        for k in ("casts", "found", "caught", "early", "missed"):
+            t[k] += r["cell"][k]
+    t["caughtPct"] = round(pct(t["caught"], t["found"]), 2)
+    t["earlyPct"] = round(pct(t["early"], t["found"]), 2)
+    return t
+
+
+def verdict(t, caught_need, early_need):
+    return t["found"] > 0 and t["caughtPct"] >= caught_need and t["earlyPct"] <= early_need
+
+
+def write_docs(docs, report):
+    o = report["overall"]
+    lines = [
+        "# The bite watch at scenes nobody tuned it on",
+        "",
+        "Generated by `./run matrix exam` (`bench/matrix/exam.py`). Each case draws its scene at random "
+        f"(Python's `random`, seeded with {report['seedBase']}) and runs the program's own cycle against "
+        "the practice pond on the simulated desktop (`matrix_cell`: cast, search, delimitation, watch and "
+        f"hook, in virtual time), {report['castsPerCase']} casts a case on pond seed "
+        f"{report['seedBase']} + the case's number. Figures are of the bobbers the search found; "
+        "all are 32 px wide or more. Bites come 9 to 11 s after the bobber shows, as in the matrix; a "
+        f"capture costs {report['captureMicros']} µs of virtual time.",
+        "",
+        "The scenes are drawn from: frame rate 15 to 144 a second (a third of the cases at 30 or less), "
+        "bob 0 to 6 px over 1.2 to 3 s, sway 0 to 4 px, tilt 0 to 10°, calm or rough water, rain none, "
+        "light or heavy, 1 to 3 px wide, glints none (half the cases) or 20 to 200 a frame, light drift 0 "
+        "to 50 % over 10 to 30 s, night, dusk or day, cursor area 0 to 6 px beyond the float, every bite "
+        "style (plunge, dip, splash, flash, sink, spread; a dip 3 px deep to a third of the float, half "
+        "the dips 4 px or less), bobber 32 to 64 px wide, its height in the matrix's proportions.",
+        "",
+        f"Acceptance: at least {ALL_CAUGHT:g} % caught and at most {ALL_EARLY:g} % hooked early over all "
+        f"cases; no scene family below {FAMILY_CAUGHT:g} % caught or above {FAMILY_EARLY:g} % early "
+        "(a case counts in every family its scene belongs to).",
+        "",
+        "| | cases | casts | found | caught | early | missed | caught % | early % | acceptance |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|",
+    ]
+
+    def row(name, t, ok):
+        return (f"| {name} | {t['cases']} | {t['casts']} | {t['found']} | {t['caught']} | {t['early']} | "
+                f"{t['missed']} | {t['caughtPct']:.1f} | {t['earlyPct']:.1f} | {'met' if ok else '**not met**'} |")
+
+    lines.append(row("**all cases**", o, o["ok"]))
+    for f in report["families"]:
+        lines.append(row(f["name"], f, f["ok"]))
+    lines += [
+        "",
+        f"Overall: **{'met' if report['accepted'] else 'not met'}**.",
+        "",
+        "## Seeds",
+        "",
+        "Pond seeds ever used while the bite rule was tuned or changed (never used for the exam): "
+        + ", ".join(str(s) for s in report["tuningSeeds"])
+        + f" (seed {validate.TUNING_SEED} for its constants, seed {matrix.SEED} for the matrix, "
+        + ", ".join(str(s) for s in validate.HELD_OUT) + " for the validation, after which the rule was changed).",
+        "",
+        f"The exam's pond seeds: {report['seedBase']} to {report['seedBase'] + report['cases'] - 1}, "
+        f"its scenes drawn with Python's `random` seeded with {report['seedBase']}. Never to be used for tuning; "
+        "if the rule is changed after this page has been read, the exam is drawn again from a new seed base.",
+        "",
+        f"Trial runs of the script, whose figures were never read (not the exam's, not for tuning): pond seeds "
+        f"{DEV_SEEDS[0]} to {DEV_SEEDS[1]}.",
+        "",
+        f"Every case, its scene and its figures: `docs/matrix_exam.json`. The exam ran in {report['seconds']:.0f} s "
+        f"({report['jobs']} processes).",
+    ]
+    with open(os.path.join(docs, "matrix_exam.md"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    with open(os.path.join(docs, "matrix_exam.json"), "w", encoding="utf-8") as f:
+        json.dump(report, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def option(args, name, default):
+    for a in args:
+        if a.startswith(name + "="):
+            value = a.split("=", 1)[1]
+            if not value.isdigit():
+                sys.exit(f"exam.py: {a}: a whole number is expected")
+            return int(value)
+    return default
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.exit(__doc__.strip().splitlines()[2].strip())
+    program, docs = argv[0], argv[1]
+    known = ("--seed-base=", "--cases=", "--casts=", "--jobs=", "--capture-us=")
+    for a in argv[2:]:
+        if not a.startswith(known):
+            sys.exit(f"exam.py: unknown option {a}; the options are --seed-base=N --cases=N --casts=N --jobs=N")
+    seed_base = option(argv, "--seed-base", SEED_BASE)
+    cases = option(argv, "--cases", CASES)
+    casts = option(argv, "--casts", CASTS)
+    jobs = max(1, min(2, option(argv, "--jobs", JOBS)))  # two cores, shared
+    capture_us = option(argv, "--capture-us", CAPTURE_US)
+    if cases < 1 or casts < 1:
+        sys.exit("exam.py: --cases and --casts are 1 or more")
+    seeds = range(seed_base, seed_base + cases)
+    clash = sorted(set(seeds) & set(TUNING_SEEDS))
+    if clash:
+        sys.exit(f"exam.py: seeds {clash} were used for tuning; take another --seed-base")
+    if seed_base != SEED_BASE and not DEV_SEEDS[0] <= seed_base <= DEV_SEEDS[1]:
+        print(f"[exam] seed base {seed_base} is neither the exam's nor a trial's: record it in exam.py",
+              file=sys.stderr, flush=True)
+    rng = random.Random(seed_base)
+    scenes = [draw_scene(rng) for _ in range(cases)]
+
+    started = time.monotonic()
+    print(f"[exam] {cases} cases x {casts} casts from seed {seed_base}, {jobs} processes", file=sys.stderr,
+          flush=True)
+    cells = []
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        for k, c in enumerate(pool.map(lambda k: run_case(program, k, seed_base + k, scenes[k], casts, capture_us),
+                                       range(cases))):
+            cells.append(c)
+            if (k + 1) % 25 == 0:
+                print(f"[exam] {k + 1} of {cases} cases", file=sys.stderr, flush=True)
+    seconds = time.monotonic() - started
+
+    results = [{"case": k, "seed": seed_base + k, "scene": scenes[k], "args": arguments(scenes[k]),
+                "description": describe(scenes[k]), "cell": c} for k, c in enumerate(cells) if c is not None]
+    overall = tally(results)
+    overall["ok"] = verdict(overall, ALL_CAUGHT, ALL_EARLY)
+    families = []
+    for name, member in FAMILIES:
+        t = tally([r for r in results if member(r["scene"])])
+        t["name"] = name
+        t["ok"] = verdict(t, FAMILY_CAUGHT, FAMILY_EARLY)
+        families.append(t)
+    report = {
+        "seedBase": seed_base, "cases": cases, "castsPerCase": casts, "captureMicros": capture_us,
+        "casesRun": len(results), "seconds": round(seconds, 1), "jobs": jobs, "tuningSeeds": TUNING_SEEDS,
+        "devSeeds": list(DEV_SEEDS), "overall": overall, "families": families,
+        "accepted": overall["ok"] and all(f["ok"] for f in families) and len(results) == cases,
+        "results": results,
+    }
+    os.makedirs(docs, exist_ok=True)
+    write_docs(docs, report)
+    print(f"[exam] {len(results)} of {cases} cases in {seconds:.0f} s; wrote {docs}/matrix_exam.md",
+          file=sys.stderr, flush=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
