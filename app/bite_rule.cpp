@@ -80,14 +80,13 @@ bool BiteRule::TakeFrame(PixelView capture, std::uint64_t elapsedMs) {
     if (changes_.size() == 9) changes_.erase(changes_.begin());
     changes_.push_back(elapsedMs - lastChangeMs_);
   }
-  ++frames_;
   // How long the picture stood still before this frame (the game or the
   // watch held up): the float has moved on meanwhile.
-  waits_[recentNext_] = !seen_ || same ? 0 : elapsedMs - lastChangeMs_;
+  waits_[frames_ % 3] = !seen_ || same ? 0 : elapsedMs - lastChangeMs_;
   if (!same) lastChangeMs_ = elapsedMs;
   lastFrameMs_ = elapsedMs;
 
-  Frame& slot = recent_[recentNext_];
+  Frame& slot = recent_[frames_ % kKept];
   for (int y = 0; y < height_; ++y) {
     const std::uint32_t* row = capture.Pixels + std::size_t(y) * std::size_t(capture.Stride);
     std::memcpy(last_.data() + std::size_t(y) * std::size_t(width_), row,
@@ -99,25 +98,26 @@ bool BiteRule::TakeFrame(PixelView capture, std::uint64_t elapsedMs) {
       slot[at + 2] = std::uint8_t(row[x]);
     }
   }
+  ++frames_;
   if (!seen_) {
-    // Until three frames have come, the first stands for those before it.
-    recent_[1] = slot;
-    recent_[2] = slot;
+    // Until the frames kept have come, the first stands for those before it.
+    for (Frame& f : recent_) f = slot;
     seen_ = true;
   }
-  recentNext_ = (recentNext_ + 1) % 3;
   return true;
 }
 
 BiteRule::Frame BiteRule::FrameToJudge() const {
-  Frame median(recent_[0].size());
+  const Frame &a = recent_[(frames_ + kKept - 1) % kKept], &b = recent_[(frames_ + kKept - 2) % kKept],
+              &c = recent_[(frames_ + kKept - 3) % kKept];
+  Frame median(a.size());
   for (std::size_t i = 0; i < median.size(); ++i) {
-    const std::uint8_t a = recent_[0][i], b = recent_[1][i], c = recent_[2][i];
-    median[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    median[i] = std::max(std::min(a[i], b[i]), std::min(std::max(a[i], b[i]), c[i]));
   }
   return median;
 }
 
+std::uint64_t BiteRule::LearnLagMs() const { return std::min(kLearnLagMs, lastMs_ / 2); }
 std::uint64_t BiteRule::LagMs() const { return std::min(kLagMs, lastMs_ / 2); }
 
 void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset) {
@@ -159,15 +159,25 @@ void BiteRule::CountIntoBar(double share, std::uint64_t at) {
 }
 
 void BiteRule::LearnUpTo(std::uint64_t elapsedMs) {
-  std::size_t old = 0;
-  while (old < pending_.size() && pending_[old].At + LagMs() <= elapsedMs) {
-    const Pending& p = pending_[old];
+  bool learnt = false;
+  for (Pending& p : pending_) {
+    if (p.At + LearnLagMs() > elapsedMs) break;
+    if (p.Pixels.empty()) continue;
     Learn(p.Pixels, p.At, p.Where);
-    if (p.Counted) CountIntoBar(p.Share, p.At);
+    p.Pixels = Frame();
+    learnt = true;
+  }
+  if (learnt) Widen();
+  std::size_t old = 0;
+  while (old < pending_.size() && pending_[old].At + LagMs() <= elapsedMs && pending_[old].Pixels.empty()) {
+    const Pending& p = pending_[old];
+    if (!p.Bite) {
+      Follow(p.Where, p.At);
+      if (p.Counted) CountIntoBar(p.Share, p.At);
+    }
     ++old;
   }
   pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(old));
-  if (old > 0) Widen();
 }
 
 void BiteRule::Widen() {
@@ -247,13 +257,15 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   // from one frame to the next, a bite at once. After a wait, as far again
   // as its speed can have taken it meanwhile.
   const std::uint64_t wait = *std::max_element(std::begin(waits_), std::end(waits_));
-  const int leeway = 1 + int(std::lround(speed_ * double(wait) / 1000.0));
+  const double seconds = double(LagMs() + wait) / 1000.0;
+  const int leewayX = 1 + int(std::lround(speed_.X * seconds)),
+            leewayY = 1 + int(std::lround(speed_.Y * seconds));
   // Never beyond a third of the capture: a float that has moved that far is
   // no longer where the search found it.
   const int most = std::max(1, std::min(width_, height_) / 3);
   const auto bounded = [most](int v) { return std::clamp(v, -most, most); };
-  const int x0 = bounded(reachLow_.Dx - leeway), x1 = bounded(reachHigh_.Dx + leeway);
-  const int y0 = bounded(reachLow_.Dy - leeway), y1 = bounded(reachHigh_.Dy + leeway);
+  const int x0 = bounded(reachLow_.Dx - leewayX), x1 = bounded(reachHigh_.Dx + leewayX);
+  const int y0 = bounded(reachLow_.Dy - leewayY), y1 = bounded(reachHigh_.Dy + leewayY);
   std::vector<Offset> offsets;
   for (int dy = y0; dy <= y1; ++dy)
     for (int dx = x0; dx <= x1; ++dx) offsets.push_back({dx, dy});
@@ -276,18 +288,18 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
 }
 
 void BiteRule::Follow(Offset at, std::uint64_t elapsedMs) {
-  lastFit_ = at;
   reachLow_ = {std::min(reachLow_.Dx, at.Dx), std::min(reachLow_.Dy, at.Dy)};
   reachHigh_ = {std::max(reachHigh_.Dx, at.Dx), std::max(reachHigh_.Dy, at.Dy)};
   moves_.erase(std::remove_if(moves_.begin(), moves_.end(),
                               [&](const Seen& s) { return s.At + kSpeedWindowMs < elapsedMs; }),
                moves_.end());
   moves_.push_back({elapsedMs, at});
-  int span = 0;
+  Offset span;
   for (const Seen& a : moves_) {
-    span = std::max({span, std::abs(a.Where.Dx - at.Dx), std::abs(a.Where.Dy - at.Dy)});
+    span = {std::max(span.Dx, std::abs(a.Where.Dx - at.Dx)), std::max(span.Dy, std::abs(a.Where.Dy - at.Dy))};
   }
-  speed_ = std::max(speed_, double(span) * 1000.0 / double(kSpeedWindowMs));
+  const double perSecond = 1000.0 / double(kSpeedWindowMs);
+  speed_ = {std::max(speed_.X, span.Dx * perSecond), std::max(speed_.Y, span.Dy * perSecond)};
 }
 
 bool BiteRule::Settled() const {
@@ -318,7 +330,7 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // What the scene does alone, from the settled frames on, sets the bar
   // for what a bite must do.
   const bool counted = !bite_ && frames_ >= kSettleFrames && elapsedMs >= kSettleMs;
-  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, counted});
-  if (!bite_) Follow(fit.At, elapsedMs);
+  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, bite_, counted});
+  if (!bite_) lastFit_ = fit.At;
   return bite_;
 }

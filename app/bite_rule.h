@@ -102,8 +102,13 @@ class BiteRule final : public BiteJudge {
   // counts: light that drifts by half over 20 s moves a bright byte by up
   // to 20 levels in the second the ranges lag behind.
   static constexpr int kMargin = 24;
-  // A frame is learnt this long after it was seen (half the watch's age
-  // before then): longer than a bite takes to build.
+  // The ranges learn a frame this long after it was seen (half the watch's
+  // age before then): a sudden bite is judged against the scene before it,
+  // and the ranges keep up with a float that tilts.
+  static constexpr std::uint64_t kLearnLagMs = 150;
+  // The bar takes a frame's share, and the float's reach and speed where it
+  // stood, this long after it was seen: longer than a bite takes to build,
+  // so that neither follows one.
   static constexpr std::uint64_t kLagMs = 500;
   // Levels a second by which a range narrows when the scene no longer shows
   // its ends: a range a swell or a streak widened to its full 255 levels
@@ -146,8 +151,13 @@ class BiteRule final : public BiteJudge {
   // What the rule has measured of the scene.
   // The game's frame interval: the median time between new pictures.
   std::uint64_t FrameIntervalMs() const;
-  // The farthest the float has moved within kSpeedWindowMs, in px a second.
-  double SpeedPxPerSecond() const { return speed_; }
+  // The farthest the float has moved within kSpeedWindowMs, in px a second,
+  // across and up and down.
+  struct Speed {
+    double X = 0;
+    double Y = 0;
+  };
+  Speed SpeedPxPerSecond() const { return speed_; }
   // The offsets the float has shown, lowest and highest on each axis.
   Offset ReachLow() const { return reachLow_; }
   Offset ReachHigh() const { return reachHigh_; }
@@ -158,6 +168,7 @@ class BiteRule final : public BiteJudge {
  private:
   void Restart(int width, int height);
   bool SameAsLast(PixelView capture) const;
+  std::uint64_t LearnLagMs() const;
   std::uint64_t LagMs() const;
   void Learn(const Frame& frame, std::uint64_t at, Offset offset);
   void Widen();
@@ -169,8 +180,8 @@ class BiteRule final : public BiteJudge {
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint32_t> last_;  // the last capture, to tell a new picture
-  Frame recent_[3];                  // the last three frames
-  int recentNext_ = 0;
+  static constexpr int kKept = 3;
+  Frame recent_[kKept];  // the last three frames
   bool seen_ = false;
   int frames_ = 0;                      // frames taken, pictures shown again counted
   std::uint64_t lastFrameMs_ = 0;       // when the last frame was taken
@@ -182,9 +193,10 @@ class BiteRule final : public BiteJudge {
     Frame Pixels;
     Offset Where;
     double Share;
+    bool Bite;
     bool Counted;  // the bar takes its share: settled, and no bite
   };
-  std::vector<Pending> pending_;  // frames not yet old enough to learn from
+  std::vector<Pending> pending_;  // frames not yet old enough to learn from (pixels learnt: empty)
   std::vector<float> low_, high_;
   std::vector<float> lowNear_, highNear_;  // the ranges of each pixel and its neighbours
   bool learnt_ = false;
@@ -195,7 +207,7 @@ class BiteRule final : public BiteJudge {
     Offset Where;
   };
   std::vector<Seen> moves_;  // where the float stood over the last kSpeedWindowMs
-  double speed_ = 0;
+  Speed speed_;
   mutable std::vector<std::uint8_t> outside_;  // which pixels are out, at one offset
   double share_ = 0;
   bool bite_ = false;
