@@ -35,6 +35,12 @@ inline constexpr const char* kTracePasAuPremierPlan = "fenetre Wow pas au premie
 inline constexpr const char* kStatutZoneTropPetite =
     "Zone bouchon trop petite pour guetter la touche, cycle abandonné";
 inline constexpr const char* kTraceZoneTropPetite = "zone bouchon trop petite, pas de ferrage";
+// How many times the search delimits again a zone too small to watch before
+// the cycle gives the cast up.
+inline constexpr int CONST_NOUVELLESDELIMITATIONS = 2;
+// Trace text of each new delimitation of a zone that came out too small to
+// watch (the float moved during the walks).
+inline constexpr const char* kTraceNouvelleDelimitation = "zone bouchon trop petite, nouvelle délimitation";
 
 // While the automation waits for the game, the shortest time between two
 // requests to bring it forward: each refused request flashes its taskbar button.
