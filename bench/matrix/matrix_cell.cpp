@@ -318,7 +318,8 @@ CellResult RunCell(const CellOptions& options) {
       if (e.Kind != sim::LogKind::LabelCaption) continue;
       watched = watched || e.Name == "Label7";
       givenUp = givenUp || e.Text == kStatutZoneTropPetite;
-      if (castAt && e.Text == "Analyse du mouvement du bouchon")
+      // The watch's first pass: a zone too small to watch never gets one.
+      if (castAt && e.Name == "Label7" && record.ToWatchMs < 0)
         record.ToWatchMs = std::int64_t(e.Time - *castAt);
     }
     const bool clicked = after.clicksReceived > before.clicksReceived;
