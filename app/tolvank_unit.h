@@ -100,7 +100,8 @@ class TForm1 : public TForm {
   //   line ZoneCentrale.
   // - PositionBouchon, ZoneBouchon: ChercheLeBouchon, when it finds the bobber;
   //   AttendQueCaMorde reads ZoneBouchon (the rectangle it watches) and
-  //   FerreLePoisson its centre.
+  //   FerreLePoisson its centre. PositionBouchon stays the grid point: a zone
+  //   delimited again where a moving float has gone need not contain it.
   // - CycleFini: LancerCycle, false while an active cycle runs, true after its
   //   closing step; Timer1Timer reads it so that cycles never nest.
   // - HotKeyId: CreationHotKey; WMHotKey and DestructionHotKey read it.
