@@ -236,10 +236,13 @@ TEST_F(MovingFloatTest, AFloatTooSmallEveryTimeIsStillGivenUp) {
     TRect bobber;
     int sinks;
     TRect zone;
+    std::size_t walksATry;  // trace lines of the walks of each new try
   } kCases[] = {
-      {"narrow, still", {420, 200, 428, 240}, 0, {420, 200, 427, 239}},
-      {"low, still", {400, 200, 448, 208}, 0, {400, 200, 447, 207}},
-      {"narrow, sinking", {420, 200, 428, 240}, 3, {420, 203, 427, 242}},
+      {"narrow, still", {420, 200, 428, 240}, 0, {420, 200, 427, 239}, 4},
+      {"low, still", {400, 200, 448, 208}, 0, {400, 200, 447, 207}, 4},
+      {"narrow, sinking", {420, 200, 428, 240}, 3, {420, 203, 427, 242}, 4},
+      // Gone further than the search looks around the point: nothing to walk.
+      {"sunk out of reach", {400, 200, 448, 240}, 100, {424, 201, 424, 201}, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -250,8 +253,9 @@ TEST_F(MovingFloatTest, AFloatTooSmallEveryTimeIsStillGivenUp) {
     ASSERT_TRUE(Form1->ChercheLeBouchon());
     EXPECT_EQ(Form1->ZoneBouchon, c.zone);
     EXPECT_EQ(NouvellesDelimitations(before), CONST_NOUVELLESDELIMITATIONS);
-    // One line a try and four a delimitation.
-    EXPECT_EQ(TraceFrom(before).size(), 5u + 4 + 5 * CONST_NOUVELLESDELIMITATIONS);
+    // One line a try and its walks' lines, after the first delimitation's.
+    EXPECT_EQ(TraceFrom(before).size(), 5u + 4 + (1 + c.walksATry) * CONST_NOUVELLESDELIMITATIONS);
+    EXPECT_EQ(w.Pointer(), Form1->PointDeRepos());
   }
 }
 
