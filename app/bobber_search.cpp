@@ -1,12 +1,23 @@
 // Finding the bobber by the cursor the game shows over it, and delimiting it.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/ltrace_unit.h"
 #include "desktop/platform.h"
 #include "tolvank_unit.h"
+#include "zone_bouchon.h"
 
 using namespace desktop;
+
+namespace {
+
+// How far from the middle of a zone too small to watch the float is looked
+// for again: a float that bobs or drifts by up to 6 px either way moves up to
+// 12 px between two looks.
+constexpr int kEcartRecherche = 12;
+
+}  // namespace
 
 bool TForm1::ChercheLeBouchon() {
   M->Mess("cherche le bouchon");
@@ -66,9 +77,11 @@ bool TForm1::ChercheLeBouchon() {
   std::int32_t CursDC = CaptureCurseur();
   Label4->SetCaption(std::to_string(CursDC));
 
-  // Each walk moves one edge a pixel at a time until the cursor changes. It
-  // never leaves the game window: a cursor that does not change back (or a
-  // window that went away) stops it at the window's last pixel.
+  // Each walk moves one edge a pixel at a time until the cursor changes, on
+  // the row or column through `axe`. It never leaves the game window: a
+  // cursor that does not change back (or a window that went away) stops it at
+  // the window's last pixel.
+  TPoint axe = PositionBouchon;
   const auto walk = [&](std::int32_t& edge, std::int32_t start, int step, std::int64_t lowest,
                         std::int64_t highest, bool horizontal, const char* literal) {
     edge = start;
@@ -78,9 +91,9 @@ bool TForm1::ChercheLeBouchon() {
       if (next < lowest || next > highest) break;
       edge = static_cast<std::int32_t>(next);
       if (horizontal) {
-        SetCursorPos(edge, PositionBouchon.Y);
+        SetCursorPos(edge, axe.Y);
       } else {
-        SetCursorPos(PositionBouchon.X, edge);
+        SetCursorPos(axe.X, edge);
       }
       if (NouvelAxeDeRecherche) Sleep(40);
       NouvelAxeDeRecherche = false;
@@ -95,10 +108,55 @@ bool TForm1::ChercheLeBouchon() {
   };
   const std::int64_t gauche = ZoneRecherche.Left, droite = std::int64_t{ZoneRecherche.Right} - 1;
   const std::int64_t haut = ZoneRecherche.Top, bas = std::int64_t{ZoneRecherche.Bottom} - 1;
-  walk(ZoneBouchon.Left, PositionBouchon.X, -1, gauche, droite, true, "zone gauche ");
-  walk(ZoneBouchon.Right, PositionBouchon.X, +1, gauche, droite, true, "zone droite ");
-  walk(ZoneBouchon.Top, PositionBouchon.Y, -1, haut, bas, false, "zone haute ");
-  walk(ZoneBouchon.Bottom, PositionBouchon.Y, +1, haut, bas, false, "zone basse ");
+  const auto horizontales = [&] {
+    walk(ZoneBouchon.Left, axe.X, -1, gauche, droite, true, "zone gauche ");
+    walk(ZoneBouchon.Right, axe.X, +1, gauche, droite, true, "zone droite ");
+  };
+  const auto verticales = [&] {
+    walk(ZoneBouchon.Top, axe.Y, -1, haut, bas, false, "zone haute ");
+    walk(ZoneBouchon.Bottom, axe.Y, +1, haut, bas, false, "zone basse ");
+  };
+  horizontales();
+  verticales();
+
+  // A float that bobs or drifts while the walks go out may leave their line:
+  // the grid point lies near its top edge, within a grid step, and a walk then
+  // stops after a pixel or two. A zone too small to watch is delimited again
+  // from its middle, the float looked for around it first if it has moved
+  // off, and the other axis walked from the middle of the first.
+  const auto surveillable = [&] {
+    return ZoneSurveillable(std::int64_t{ZoneBouchon.Right} - ZoneBouchon.Left,
+                            std::int64_t{ZoneBouchon.Bottom} - ZoneBouchon.Top);
+  };
+  // Where the bobber's cursor shows now: at `depuis`, or nearest it below,
+  // above, right or left, up to kEcartRecherche pixels away.
+  const auto retrouve = [&](TPoint depuis) -> std::optional<TPoint> {
+    for (std::int64_t ecart = 0; ecart <= kEcartRecherche; ++ecart) {
+      const std::int64_t autour[][2] = {{depuis.X, depuis.Y + ecart},
+                                        {depuis.X, depuis.Y - ecart},
+                                        {depuis.X + ecart, depuis.Y},
+                                        {depuis.X - ecart, depuis.Y}};
+      for (const auto& [x, y] : autour) {
+        if (x < gauche || x > droite || y < haut || y > bas) continue;
+        SetCursorPos(static_cast<int>(x), static_cast<int>(y));
+        Sleep(30);
+        CursDC = CaptureCurseur();
+        if (CursDC == BouchonSommeControle)
+          return TPoint{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+        if (ecart == 0) break;
+      }
+    }
+    return std::nullopt;
+  };
+  for (int essai = 0; essai < CONST_NOUVELLESDELIMITATIONS && !surveillable(); ++essai) {
+    M->Mess(kTraceNouvelleDelimitation);
+    const std::optional<TPoint> depart = retrouve(MilieuZone(ZoneBouchon));
+    if (!depart) continue;
+    axe = *depart;
+    verticales();
+    axe.Y = MilieuZone(ZoneBouchon).Y;
+    horizontales();
+  }
 
   SetCursorPos(repos.X, repos.Y);
   return true;

@@ -4,6 +4,7 @@
 #include "common/ltrace_unit.h"
 #include "desktop/platform.h"
 #include "tolvank_unit.h"
+#include "zone_bouchon.h"
 
 using namespace desktop;
 
@@ -107,10 +108,8 @@ bool TForm1::FerreLePoisson() {
   if (!JeuAuPremierPlan()) return false;
   for (int i = 0; i < 3; ++i) keybd_event(kVkShift, 0, 0, 0);
   Sleep(20);
-  const std::int64_t L = ZoneBouchon.Left, T = ZoneBouchon.Top;
-  const auto X = static_cast<std::int32_t>(L + (std::int64_t{ZoneBouchon.Right} - L) / 2);
-  const auto Y = static_cast<std::int32_t>(T + (std::int64_t{ZoneBouchon.Bottom} - T) / 2);
-  MouseClick(X, Y, false);
+  const TPoint milieu = MilieuZone(ZoneBouchon);
+  MouseClick(milieu.X, milieu.Y, false);
   Sleep(20);
   Sleep(20);
   for (int i = 0; i < 3; ++i) keybd_event(kVkShift, 0, kKeyEventKeyUp, 0);

@@ -35,6 +35,12 @@ inline constexpr const char* kTracePasAuPremierPlan = "fenetre Wow pas au premie
 inline constexpr const char* kStatutZoneTropPetite =
     "Zone bouchon trop petite pour guetter la touche, cycle abandonné";
 inline constexpr const char* kTraceZoneTropPetite = "zone bouchon trop petite, pas de ferrage";
+// How many times the search delimits again a zone too small to watch before
+// the cycle gives the cast up.
+inline constexpr int CONST_NOUVELLESDELIMITATIONS = 2;
+// Trace text of each new delimitation of a zone that came out too small to
+// watch (the float moved during the walks).
+inline constexpr const char* kTraceNouvelleDelimitation = "zone bouchon trop petite, nouvelle délimitation";
 
 // While the automation waits for the game, the shortest time between two
 // requests to bring it forward: each refused request flashes its taskbar button.
@@ -94,7 +100,8 @@ class TForm1 : public TForm {
   //   line ZoneCentrale.
   // - PositionBouchon, ZoneBouchon: ChercheLeBouchon, when it finds the bobber;
   //   AttendQueCaMorde reads ZoneBouchon (the rectangle it watches) and
-  //   FerreLePoisson its centre.
+  //   FerreLePoisson its centre. PositionBouchon stays the grid point: a zone
+  //   delimited again where a moving float has gone need not contain it.
   // - CycleFini: LancerCycle, false while an active cycle runs, true after its
   //   closing step; Timer1Timer reads it so that cycles never nest.
   // - HotKeyId: CreationHotKey; WMHotKey and DestructionHotKey read it.

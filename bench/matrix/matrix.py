@@ -239,9 +239,10 @@ def write_md(path, results, capture_us, casts, spots=None):
         "the hook came after the cast ended): of the found ones, so they add up to 100 %. *Fish/cast* "
         "is found × caught. *Former rule*: the same casts replayed under the rule the program had "
         "before (the capture's checksum more than 5 % from its average over the watch's first 3 s), "
-        "fish per cast. A bobber that the search delimited narrower or lower than 10 px is not watched "
-        "and the cycle gives the cast up unhooked (the search's doing): it counts as found and missed "
-        "in the program's figures.")
+        "fish per cast. A zone that the search delimited narrower or lower than 10 px (a float that moved "
+        "off the walks' line) is delimited again, up to twice: *delimited again* counts those casts. One "
+        "still too small is not watched and the cycle gives the cast up unhooked (the search's doing): "
+        "*too small* counts those casts, found and missed in the program's figures.")
     add("")
     add("## Fish caught per cast, the three bite styles together")
     add("")
@@ -258,8 +259,8 @@ def write_md(path, results, capture_us, casts, spots=None):
     add("")
     add("## Every cell")
     add("")
-    add("| condition | size | bite | found | caught | early | missed | fish/cast | former rule |")
-    add("|---|---|---|---:|---:|---:|---:|---:|---:|")
+    add("| condition | size | bite | found | caught | early | missed | fish/cast | former rule | delimited again | too small |")
+    add("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for i, (name, _) in enumerate(ROWS):
         for j, (w, h) in enumerate(SIZES):
             for style in STYLES:
@@ -269,7 +270,7 @@ def write_md(path, results, capture_us, casts, spots=None):
                 f = r["found"]
                 add(f"| {name} | {w} × {h} | {style} | {pct(f, r['casts']):.0f} % | {pct(r['caught'], f):.0f} % | "
                     f"{pct(r['early'], f):.0f} % | {pct(r['missed'], f):.0f} % | {pct(r['caught'], r['casts']):.0f} % | "
-                    f"{100 * per_cast(r, rule=1):.0f} % |")
+                    f"{100 * per_cast(r, rule=1):.0f} % | {r.get('redelimited', 0)} | {r.get('tooSmall', 0)} |")
     add("")
     if spots:
         spot_section(add, spots)

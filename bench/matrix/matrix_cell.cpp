@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "app/bite_rule.h"
 #include "app/tolvank_project.h"
@@ -41,6 +42,12 @@ class Bench {
     observers.Frame = [this](const pond::PondModel& model) {
       // A bite of this cast, not the end of the last one's.
       if (!biteAt_ && model.Stats().bites > bites_) biteAt_ = model.Now();
+      // The float as it stands now: a click comes after the frame of its moment.
+      float_ = model.BobberShown() ? model.BobberRect() : TRect{};
+    };
+    observers.Input = [this](const pond::InputEvent& e) {
+      if (e.Kind != pond::InputKind::ButtonDown || e.Code != int(pond::MouseButton::Right)) return;
+      clickOnFloat_ = e.X >= float_.Left && e.X < float_.Right && e.Y >= float_.Top && e.Y < float_.Bottom;
     };
     pond_ = pond::StartPond(options.Pond, pond::kPondOuter, std::move(observers));
     demarrage_ = std::make_unique<TDemarrage>();
@@ -58,18 +65,24 @@ class Bench {
   pond::PondStats Stats() const { return pond_->Stats(); }
   // The first moment this cast's bite was seen; empty before it.
   std::optional<std::uint64_t> BiteAt() const { return biteAt_; }
+  // Whether this cast's last right click fell on the float itself (not only
+  // in a cursor area wider than it).
+  bool ClickOnFloat() const { return clickOnFloat_; }
 
   // Before each cast: the logs stay short.
   void NextCast(int cast) {
     sim::World::Get().ClearLog();
     if (cast % 10 == 9) Trace_Form->Trace_Memo->Clear();
     biteAt_.reset();
+    clickOnFloat_ = false;
     bites_ = pond_->Stats().bites;
   }
 
  private:
   std::shared_ptr<pond::HostedPond> pond_;
   std::optional<std::uint64_t> biteAt_;
+  TRect float_{};
+  bool clickOnFloat_ = false;
   int bites_ = 0;
   std::unique_ptr<TDemarrage> demarrage_;
 };
@@ -263,6 +276,15 @@ void Capture(TBitmap& b, TRect z, Handle screenDc) {
   sim::ChargeCapture();
 }
 
+// Whether this cast's search delimited its zone again, the first one too small
+// to watch: it says so in the trace.
+bool DelimitedAgain() {
+  for (const sim::LogEntry& e : sim::World::Get().Log()) {
+    if (e.Kind == sim::LogKind::MemoAppend && e.Text == kTraceNouvelleDelimitation) return true;
+  }
+  return false;
+}
+
 Outcome Judge(std::optional<std::uint64_t> hookAt, std::optional<std::uint64_t> biteAt, int biteWindowMs) {
   if (!hookAt) return Outcome::Missed;
   const std::uint64_t lands = *hookAt + kHookLatencyMs;
@@ -289,20 +311,30 @@ CellResult RunCell(const CellOptions& options) {
     CastRecord record;
     bool watched = false;
     bool givenUp = false;  // found, but too small to watch: not hooked
+    const bool again = DelimitedAgain();
+    std::optional<std::uint64_t> castAt;
     for (const sim::LogEntry& e : sim::World::Get().Log()) {
+      if (e.Kind == sim::LogKind::KeyEvent && e.A == pond::kCastKey && !castAt) castAt = e.Time;
       if (e.Kind != sim::LogKind::LabelCaption) continue;
       watched = watched || e.Name == "Label7";
       givenUp = givenUp || e.Text == kStatutZoneTropPetite;
+      // The watch's first pass: a zone too small to watch never gets one.
+      if (castAt && e.Name == "Label7" && record.ToWatchMs < 0)
+        record.ToWatchMs = std::int64_t(e.Time - *castAt);
     }
     const bool clicked = after.clicksReceived > before.clicksReceived;
     record.Watched = watched;
     ++r.Casts;
+    if (again) ++r.Redelimited;
     if (givenUp && !clicked) {
       ++r.Found;
+      ++r.TooSmall;
       record.Result = Outcome::Missed;
       ++r.Missed;
     } else if (clicked) {
       ++r.Found;
+      ++r.Hooked;
+      if (!bench.ClickOnFloat()) ++r.ClicksOffFloat;
       if (after.catches > before.catches) {
         record.Result = Outcome::Caught;
         ++r.Caught;
@@ -332,6 +364,7 @@ Replay ReplayRules(const CellOptions& options) {
     Form1->DeterminePositionFenetreWow();
     desktop::SetForegroundWindow(Form1->WowHandle);
     if (!Form1->LanceLaLigne() || !Form1->ChercheLeBouchon()) continue;
+    if (DelimitedAgain()) ++replay.Redelimited;
     for (RuleFigures& f : figures) ++f.Found;
 
     const TRect z = Form1->ZoneBouchon;
@@ -465,13 +498,18 @@ std::string ToJson(const CellResult& r) {
   std::ostringstream out;
   out << "\"casts\":" << r.Casts << ",\"found\":" << r.Found << ",\"caught\":" << r.Caught
       << ",\"early\":" << r.Early << ",\"missed\":" << r.Missed
-      << ",\"clicksOffBobber\":" << r.ClicksOffBobber << ",\"outcomes\":[";
+      << ",\"clicksOffBobber\":" << r.ClicksOffBobber << ",\"redelimited\":" << r.Redelimited
+      << ",\"tooSmall\":" << r.TooSmall << ",\"hooked\":" << r.Hooked
+      << ",\"clicksOffFloat\":" << r.ClicksOffFloat << ",\"outcomes\":[";
   std::vector<Movement> moves;
+  std::ostringstream toWatch;
+  const char* comma = "";
   for (std::size_t i = 0; i < r.Records.size(); ++i) {
     out << (i ? "," : "") << "\"" << kOutcomes[int(r.Records[i].Result)] << "\"";
     if (r.Records[i].Result != Outcome::NotFound) moves.push_back(r.Records[i].Move);
+    if (r.Records[i].ToWatchMs >= 0) toWatch << std::exchange(comma, ",") << r.Records[i].ToWatchMs;
   }
-  out << "],\"moves\":" << MovesJson(moves, false);
+  out << "],\"toWatchMs\":[" << toWatch.str() << "],\"moves\":" << MovesJson(moves, false);
   return out.str();
 }
 
@@ -484,7 +522,7 @@ std::string ToJson(const Replay& replay) {
         << ",\"caught\":" << f.Caught << ",\"early\":" << f.Early << ",\"missed\":" << f.Missed
         << ",\"tooSmall\":" << f.TooSmall << "}";
   }
-  out << "],\"replayMoves\":" << MovesJson(replay.Moves, true);
+  out << "],\"redelimited\":" << replay.Redelimited << ",\"replayMoves\":" << MovesJson(replay.Moves, true);
   return out.str();
 }
 

@@ -48,6 +48,7 @@ struct Movement {
 struct CastRecord {
   Outcome Result = Outcome::NotFound;
   bool Watched = false;
+  std::int64_t ToWatchMs = -1;  // from the cast key to the start of the watch; -1: not watched
   Movement Move;
 };
 
@@ -58,6 +59,10 @@ struct CellResult {
   int Early = 0;
   int Missed = 0;
   int ClicksOffBobber = 0;  // of the missed: the click came after the cast had ended, or beside the float
+  int Redelimited = 0;      // the first zone was too small to watch: delimited again
+  int TooSmall = 0;         // too small every time: given up unhooked (counted in Missed)
+  int Hooked = 0;           // found and clicked
+  int ClicksOffFloat = 0;   // of the hooked: the click fell outside the float's own rectangle
   std::vector<CastRecord> Records;
 };
 
@@ -78,6 +83,7 @@ struct RuleFigures {
 struct Replay {
   std::vector<RuleFigures> Rules;  // the first is the program's
   std::vector<Movement> Moves;     // one a watched cast, against the program's reference
+  int Redelimited = 0;             // casts whose first zone was too small to watch: delimited again
 };
 
 // The same casts and search as RunCell, then a replayed watch over which each

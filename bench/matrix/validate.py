@@ -49,12 +49,13 @@ def judge(cells):
         if c is None:
             continue
         key = (i, j, style)
-        agg = out.setdefault(key, {"found": 0, "caught": 0, "early": 0, "missed": 0, "tooSmall": 0,
+        agg = out.setdefault(key, {"found": 0, "caught": 0, "early": 0, "missed": 0, "tooSmall": 0, "redelimited": 0,
                                    "old": {"found": 0, "caught": 0, "early": 0, "missed": 0},
                                    "idleShare": 0.0, "biteShare": None})
         p, o = c["rules"][0], c["rules"][1]
         for k in ("found", "caught", "early", "missed", "tooSmall"):
             agg[k] += p.get(k, 0)
+        agg["redelimited"] += c.get("redelimited", 0)
         for k in ("found", "caught", "early", "missed"):
             agg["old"][k] += o[k]
         for m in c["replayMoves"]:
@@ -107,15 +108,16 @@ def write(docs, agg, casts, capture_us):
         f"5 % from its average over the first 3 s), with the hook reaching the pond 60 ms after the decision "
         f"as the program's does. A capture costs {capture_us} µs of virtual time, so every frame of the "
         f"game is seen some {16000 // capture_us} times. Figures are of the watched bobbers; a bobber that "
-        f"the search delimited narrower or lower than 10 px is not watched (the cycle gives the cast up "
-        f"unhooked: the search's doing) and is counted apart.")
+        f"the search delimited narrower or lower than 10 px is delimited again, up to twice (*delimited "
+        f"again*: those casts, watched or not); one still too small is not watched (the cycle gives the cast "
+        f"up unhooked: the search's doing) and is counted apart (*too small*).")
     add("")
     add("*Share*: the rule's measure, the share of the capture's pixels outside the colours the scene "
         "has shown them; *idle*: its widest before any bite, over every watch of the cell; *bite*: the "
         "smallest of the widest a bite made in each watch.")
     add("")
-    add("| condition | size | bite | watched | caught | early | missed | too small | former rule: caught / early | idle share | bite share | acceptance |")
-    add("|---|---|---|---:|---:|---:|---:|---:|---|---:|---:|---|")
+    add("| condition | size | bite | watched | caught | early | missed | delimited again | too small | former rule: caught / early | idle share | bite share | acceptance |")
+    add("|---|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---|")
     checks = {(i, j, s): (need, ok) for i, j, s, need, ok, *_ in verdicts(agg)}
     failed = []
     for (i, j, style), a in sorted(agg.items()):
@@ -127,7 +129,7 @@ def write(docs, agg, casts, capture_us):
             failed.append(f"{matrix.ROWS[i][0]}, {w} × {h}, {style}")
         bite = f"{100 * a['biteShare']:.1f} %" if a["biteShare"] is not None else "—"
         add(f"| {matrix.ROWS[i][0]} | {w} × {h} | {style} | {f} | {pct(a['caught'], f):.0f} % | "
-            f"{pct(a['early'], f):.0f} % | {pct(a['missed'], f):.0f} % | {a['tooSmall']} | "
+            f"{pct(a['early'], f):.0f} % | {pct(a['missed'], f):.0f} % | {a['redelimited']} | {a['tooSmall']} | "
             f"{pct(a['old']['caught'], a['old']['found']):.0f} % / {pct(a['old']['early'], a['old']['found']):.0f} % | "
             f"{100 * a['idleShare']:.1f} % | {bite} | {verdict} |")
     add("")

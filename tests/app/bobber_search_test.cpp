@@ -1,4 +1,8 @@
+#include <cstdint>
+#include <optional>
+
 #include "app_fixture.h"
+#include "zone_bouchon.h"
 
 class SearchTest : public AppTest {
  protected:
@@ -148,4 +152,152 @@ TEST_F(SearchTest, ABobberCursorEverywhereStopsEveryWalkAtTheWindowEdge) {
   game->ThirdCursor = w.AddCursor(scene::Curseur(0x20C020));
   ASSERT_TRUE(Form1->ChercheLeBouchon());
   EXPECT_EQ(Form1->ZoneBouchon, (TRect{0, 0, 1023, 767}));
+}
+
+// A float that moves: the bobber's cursor shows over `Bobber` shifted down by
+// what `Descente` says at that moment. Here it sinks once, `Apres` ms after the
+// pointer first showed it, by `Pixels`.
+class FlotteurQuiBouge : public scene::Etang {
+ public:
+  std::uint64_t Apres = 0;
+  int Pixels = 0;
+
+  Handle CursorAt(TPoint p, std::uint64_t now) override {
+    const bool sinks = vuA && now >= *vuA + Apres;
+    const TRect f{Bobber.Left, Bobber.Top + (sinks ? Pixels : 0), Bobber.Right,
+                  Bobber.Bottom + (sinks ? Pixels : 0)};
+    if (!scene::Inside(f, p)) return OrdinaryCursor;
+    if (!vuA) vuA = now;
+    return BobberCursor;
+  }
+
+ private:
+  std::optional<std::uint64_t> vuA;
+};
+
+class MovingFloatTest : public SearchTest {
+ protected:
+  std::shared_ptr<FlotteurQuiBouge> flotteur;
+
+  void SetUpFloat(TRect bobber, std::uint64_t apres, int pixels) {
+    flotteur = std::make_shared<FlotteurQuiBouge>();
+    flotteur->Bobber = bobber;
+    flotteur->Apres = apres;
+    flotteur->Pixels = pixels;
+    flotteur->BobberCursor = w.AddCursor(scene::Curseur(0xC08020));
+    w.AddWindow("World of Warcraft", flotteur->Window, flotteur);
+    Start();
+  }
+  int NouvellesDelimitations(std::size_t from) const {
+    int n = 0;
+    for (const auto& line : TraceFrom(from)) n += line == kTraceNouvelleDelimitation ? 1 : 0;
+    return n;
+  }
+};
+
+// Found a pixel below its top edge, the float sinks by 3 px between the
+// found point's second look and the first walk's first step: every walk stops
+// at once and the zone is a point. The second try finds the float 2 px below
+// that point, at its new top edge, walks its height from there and its width
+// from the middle of that height.
+TEST_F(MovingFloatTest, FoundAtItsEdgeThenDelimitedWholeOnTheSecondTry) {
+  SetUpFloat({400, 200, 448, 240}, 50, 3);
+  const std::size_t before = Trace().size();
+  const std::uint64_t from = w.Now();
+  ASSERT_TRUE(Form1->ChercheLeBouchon());
+  EXPECT_EQ(Form1->PositionBouchon, (TPoint{424, 201}));
+  EXPECT_EQ(Form1->ZoneBouchon, (TRect{400, 203, 447, 242}));
+  const auto lines = TraceFrom(before);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[4], "localisation précise");
+  const std::vector<std::string> walks(lines.begin() + 5, lines.end());
+  EXPECT_EQ(walks, (std::vector<std::string>{"zone gauche  424", "zone droite  424", "zone haute  201",
+                                             "zone basse  201", kTraceNouvelleDelimitation, "zone haute  203",
+                                             "zone basse  242", "zone gauche  400", "zone droite  447"}));
+  // After the rest point, four columns of 13 probes and five of the fifth,
+  // the found point again and the first step of each walk: the middle of the
+  // zone, then 1 and 2 px below, above, right and left of it until the float shows.
+  const auto probes = Probes(from);
+  ASSERT_GT(probes.size(), 69u);
+  EXPECT_EQ(std::vector<TPoint>(probes.begin() + 63, probes.begin() + 69),
+            (std::vector<TPoint>{{424, 201}, {424, 202}, {424, 200}, {425, 201}, {423, 201}, {424, 203}}));
+  EXPECT_EQ(probes.back(), Form1->PointDeRepos());
+  // The new try costs 30 ms a probe and the walks' own sleeps: 1, 40, 25 and 24 steps.
+  EXPECT_EQ(w.Now() - from, 540u + 57 * 20 + 30 + 4 * (40 + 30) + 6 * 30 + (40 + 30 * 1) + (40 + 30 * 40) +
+                                (40 + 30 * 25) + (40 + 30 * 24));
+}
+
+// A float narrower than the watch takes stays too small on every try: the
+// search delimits it again as many times as it may, each try traced, and
+// leaves the cycle to give the cast up.
+TEST_F(MovingFloatTest, AFloatTooSmallEveryTimeIsStillGivenUp) {
+  const struct {
+    const char* name;
+    TRect bobber;
+    int sinks;
+    TRect zone;
+    std::size_t walksATry;  // trace lines of the walks of each new try
+  } kCases[] = {
+      {"narrow, still", {420, 200, 428, 240}, 0, {420, 200, 427, 239}, 4},
+      {"low, still", {400, 200, 448, 208}, 0, {400, 200, 447, 207}, 4},
+      {"narrow, sinking", {420, 200, 428, 240}, 3, {420, 203, 427, 242}, 4},
+      // Gone further than the search looks around the point: nothing to walk.
+      {"sunk out of reach", {400, 200, 448, 240}, 100, {424, 201, 424, 201}, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    SetUpFloat(c.bobber, 50, c.sinks);
+    const std::size_t before = Trace().size();
+    ASSERT_TRUE(Form1->ChercheLeBouchon());
+    EXPECT_EQ(Form1->ZoneBouchon, c.zone);
+    EXPECT_EQ(NouvellesDelimitations(before), CONST_NOUVELLESDELIMITATIONS);
+    // One line a try and its walks' lines, after the first delimitation's.
+    EXPECT_EQ(TraceFrom(before).size(), 5u + 4 + (1 + c.walksATry) * CONST_NOUVELLESDELIMITATIONS);
+    EXPECT_EQ(w.Pointer(), Form1->PointDeRepos());
+  }
+}
+
+// In the cycle: no click, the cast given up and said so.
+TEST_F(MovingFloatTest, TheCycleGivesUpAFloatTooSmallEveryTime) {
+  SetUpFloat({420, 200, 428, 240}, 50, 3);
+  Form1->BotActif = true;
+  const std::size_t before = Trace().size();
+  Form1->LancerCycle();
+  EXPECT_TRUE(Entries(sim::LogKind::MouseEvent).empty());
+  EXPECT_EQ(Form1->Remarques_Label->Caption(), kStatutZoneTropPetite);
+  EXPECT_EQ(NouvellesDelimitations(before), CONST_NOUVELLESDELIMITATIONS);
+}
+
+// A zone watched whole after a new try is hooked at its middle, on the float
+// where it stands now.
+TEST_F(MovingFloatTest, TheHookClicksTheMiddleOfTheZoneDelimitedAgain) {
+  SetUpFloat({400, 200, 448, 240}, 50, 3);
+  flotteur->BiteAt = w.Now() + 9000;
+  Form1->BotActif = true;
+  Form1->LancerCycle();
+  EXPECT_EQ(Form1->ZoneBouchon, (TRect{400, 203, 447, 242}));
+  std::vector<TPoint> clicks;
+  for (const auto& input : flotteur->Inputs) {
+    if (!input.IsKey) clicks.push_back(input.At);
+  }
+  EXPECT_EQ(clicks, (std::vector<TPoint>{{423, 222}, {423, 222}}));
+}
+
+TEST(MilieuZone, HalvesEachSpanTowardZeroWithoutOverflow) {
+  const struct {
+    const char* name;
+    TRect zone;
+    TPoint milieu;
+  } kCases[] = {
+      {"odd spans", {100, 200, 131, 227}, {115, 213}},
+      {"a point", {424, 201, 424, 201}, {424, 201}},
+      {"negative coordinates", {-31, -20, -1, 0}, {-16, -10}},
+      {"the whole integer range", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {-1, -1}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MilieuZone(c.zone), c.milieu);
+  }
 }
