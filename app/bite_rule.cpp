@@ -224,9 +224,9 @@ std::size_t BiteRule::CountBesideAnother(int rows, int columns) const {
   return count;
 }
 
-double BiteRule::ShareAt(const Frame& frame, Offset offset, bool nearToo) const {
-  const std::vector<float>& low = nearToo ? lowNear_ : low_;
-  const std::vector<float>& high = nearToo ? highNear_ : high_;
+double BiteRule::ShareAt(const Frame& frame, Offset offset) const {
+  const std::vector<float>& low = lowNear_;
+  const std::vector<float>& high = highNear_;
   const int firstY = std::max(0, offset.Dy), lastY = std::min(height_, height_ + offset.Dy);
   const int firstX = std::max(0, offset.Dx), lastX = std::min(width_, width_ + offset.Dx);
   const int rows = lastY - firstY, columns = lastX - firstX;
@@ -248,6 +248,26 @@ double BiteRule::ShareAt(const Frame& frame, Offset offset, bool nearToo) const 
     }
   }
   return double(CountBesideAnother(rows, columns)) / (double(rows) * double(columns));
+}
+
+double BiteRule::MisfitAt(const Frame& frame, Offset offset) const {
+  const int firstY = std::max(0, offset.Dy), lastY = std::min(height_, height_ + offset.Dy);
+  const int firstX = std::max(0, offset.Dx), lastX = std::min(width_, width_ + offset.Dx);
+  const int rows = lastY - firstY, columns = lastX - firstX;
+  if (rows <= 0 || columns <= 0) return 1e300;
+  double misfit = 0;
+  for (int y = firstY; y < lastY; ++y) {
+    const std::size_t row = std::size_t(y) * std::size_t(width_);
+    const std::size_t model = std::size_t(y - offset.Dy) * std::size_t(width_);
+    for (int x = firstX; x < lastX; ++x) {
+      const std::size_t at = (row + std::size_t(x)) * 3, from = (model + std::size_t(x - offset.Dx)) * 3;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto v = float(frame[at + c]);
+        misfit += std::max({0.0f, low_[from + c] - v, v - high_[from + c]});
+      }
+    }
+  }
+  return misfit / (double(rows) * double(columns));
 }
 
 BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
@@ -275,15 +295,17 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   };
   std::stable_sort(offsets.begin(), offsets.end(),
                    [&](Offset a, Offset b) { return distance(a) < distance(b); });
-  // Where the float stands is found on the ranges as learnt, to the pixel;
-  // the share there on the ranges of each pixel's neighbours as well.
+  // Where the float stands is found on the ranges as learnt, to the pixel
+  // and the level; the share there on the ranges of each pixel's neighbours
+  // as well, with the margin.
   Fit best;
+  double least = 1e300;
   for (const Offset o : offsets) {
-    const double share = ShareAt(frame, o, false);
-    if (share < best.Share) best = {share, o};
-    if (best.Share == 0) break;
+    const double misfit = MisfitAt(frame, o);
+    if (misfit < least) least = misfit, best.At = o;
+    if (misfit == 0) break;
   }
-  if (best.Share > 0) best.Share = ShareAt(frame, best.At, true);
+  best.Share = ShareAt(frame, best.At);
   return best;
 }
 
@@ -327,9 +349,9 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   const Fit fit = OutOfRange(frame);
   share_ = fit.Share;
   bite_ = share_ > Threshold();
-  // What the scene does alone, from the settled frames on, sets the bar
-  // for what a bite must do.
-  const bool counted = !bite_ && frames_ >= kSettleFrames && elapsedMs >= kSettleMs;
+  // What the scene does alone sets the bar for what a bite must do, from
+  // when the float's reach and speed are known a whole lag back.
+  const bool counted = !bite_ && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
   pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, bite_, counted});
   if (!bite_) lastFit_ = fit.At;
   return bite_;

@@ -174,7 +174,8 @@ class BiteRule final : public BiteJudge {
   void Widen();
   void CountIntoBar(double share, std::uint64_t at);
   void Follow(Offset at, std::uint64_t elapsedMs);
-  double ShareAt(const Frame& frame, Offset offset, bool nearToo) const;
+  double ShareAt(const Frame& frame, Offset offset) const;
+  double MisfitAt(const Frame& frame, Offset offset) const;
   std::size_t CountBesideAnother(int rows, int columns) const;
 
   int width_ = 0;
