@@ -284,8 +284,18 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   // no longer where the search found it.
   const int most = std::max(1, std::min(width_, height_) / 3);
   const auto bounded = [most](int v) { return std::clamp(v, -most, most); };
-  const int x0 = bounded(reachLow_.Dx - leewayX), x1 = bounded(reachHigh_.Dx + leewayX);
-  const int y0 = bounded(reachLow_.Dy - leewayY), y1 = bounded(reachHigh_.Dy + leewayY);
+  int x0 = bounded(reachLow_.Dx - leewayX), x1 = bounded(reachHigh_.Dx + leewayX);
+  int y0 = bounded(reachLow_.Dy - leewayY), y1 = bounded(reachHigh_.Dy + leewayY);
+  // And no further from where it last stood than its speed takes it: a dip
+  // that stays within the float's bob is still a jump.
+  const double since = double(lastMs_ - lastFitMs_) / 1000.0;
+  const int stepX = 1 + int(std::lround(speed_.X * since)), stepY = 1 + int(std::lround(speed_.Y * since));
+  if (lastFit_.Dx - stepX <= x1 && lastFit_.Dx + stepX >= x0) {
+    x0 = std::max(x0, lastFit_.Dx - stepX), x1 = std::min(x1, lastFit_.Dx + stepX);
+  }
+  if (lastFit_.Dy - stepY <= y1 && lastFit_.Dy + stepY >= y0) {
+    y0 = std::max(y0, lastFit_.Dy - stepY), y1 = std::min(y1, lastFit_.Dy + stepY);
+  }
   std::vector<Offset> offsets;
   for (int dy = y0; dy <= y1; ++dy)
     for (int dx = x0; dx <= x1; ++dx) offsets.push_back({dx, dy});
@@ -353,6 +363,6 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // when the float's reach and speed are known a whole lag back.
   const bool counted = !bite_ && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
   pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, bite_, counted});
-  if (!bite_) lastFit_ = fit.At;
+  if (!bite_) lastFit_ = fit.At, lastFitMs_ = elapsedMs;
   return bite_;
 }

@@ -203,6 +203,7 @@ class BiteRule final : public BiteJudge {
   bool learnt_ = false;
   std::uint64_t learntAt_ = 0;
   Offset reachLow_, reachHigh_, lastFit_;
+  std::uint64_t lastFitMs_ = 0;
   struct Seen {
     std::uint64_t At;
     Offset Where;
