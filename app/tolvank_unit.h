@@ -36,6 +36,12 @@ inline constexpr const char* kStatutZoneTropPetite =
     "Zone bouchon trop petite pour guetter la touche, cycle abandonné";
 inline constexpr const char* kTraceZoneTropPetite = "zone bouchon trop petite, pas de ferrage";
 
+// Trace texts of Ctrl+F1 refused at start-up: held by another program, or refused otherwise.
+inline constexpr const char* kTraceHotKeyPris =
+    "Ctrl + F1 déjà pris par un autre programme : automatisation impossible tant qu'il n'est pas libéré";
+inline constexpr const char* kTraceHotKeyRefuse =
+    "Ctrl + F1 refusé par le système : automatisation impossible";
+
 // While the automation waits for the game, the shortest time between two
 // requests to bring it forward: each refused request flashes its taskbar button.
 inline constexpr std::uint64_t CONST_DELAIDEMANDEPREMIERPLAN = 2000;
@@ -98,8 +104,8 @@ class TForm1 : public TForm {
   // - CycleFini: LancerCycle, false while an active cycle runs, true after its
   //   closing step; Timer1Timer reads it so that cycles never nest.
   // - HotKeyId: CreationHotKey; WMHotKey and DestructionHotKey read it.
-  // - HotKeyPris: CreationHotKey, when another program holds Ctrl+F1;
-  //   TraceHotKeyPris reads it.
+  // - HotKeyRefus: CreationHotKey, the trace line of a refused Ctrl+F1 (none
+  //   when registered); TraceHotKeyPris reads it.
   // - Attente, DerniereDemandePremierPlan, PremierPlanDejaDemande: JeuPret and
   //   the foreground checks of the cast and the hook, while the automation
   //   waits for the game; LancerCycle and LanceLaLigne read them.
@@ -141,14 +147,14 @@ class TForm1 : public TForm {
   void DemandePremierPlan();
 
   std::int32_t HotKeyId = 0;
-  bool HotKeyPris = false;
+  const char* HotKeyRefus = nullptr;
   TAttente Attente = TAttente::Aucune;
   std::optional<std::uint64_t> DerniereDemandePremierPlan;
   // The cycle has just brought the game forward itself: the cast need not ask again.
   bool PremierPlanDejaDemande = false;
 
  public:
-  // Says in the trace that Ctrl+F1 could not be registered, if so. Start-up
+  // Says in the trace that Ctrl+F1 could not be registered, and why, if so. Start-up
   // calls it once the trace window exists: the registration comes before it.
   void TraceHotKeyPris();
   std::int32_t HotKeyIdForTests() const { return HotKeyId; }
