@@ -106,7 +106,7 @@ bool TForm1::FerreLePoisson() {
   DemandePremierPlan();
   if (!JeuAuPremierPlan()) return false;
   for (int i = 0; i < 3; ++i) keybd_event(kVkShift, 0, 0, 0);
-  Sleep(20);
+  Sleep(CONST_SHIFTAVANTPOINTEUR);
   const std::int64_t L = ZoneBouchon.Left, T = ZoneBouchon.Top;
   const auto X = static_cast<std::int32_t>(L + (std::int64_t{ZoneBouchon.Right} - L) / 2);
   const auto Y = static_cast<std::int32_t>(T + (std::int64_t{ZoneBouchon.Bottom} - T) / 2);

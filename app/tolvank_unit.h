@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "app/bite_rule.h"
 #include "desktop/forms.h"
 #include "desktop/types.h"
+
+class TGuet;
 
 // The cursor query's record, as the system's cursor information has it.
 struct TCursorInfo {
@@ -22,10 +25,20 @@ TCursorInfo GetCursorInfo2();
 void DrawCursor(TBitmap& ABmp);
 void SendKey(char TheKey);
 void MouseClick(std::int32_t X, std::int32_t Y, bool LeftOrRight);
+// The bitmap less its outermost row and column on each side, and the checksum of any pixels.
+PixelView InterieurDe(const TBitmap& ABmp);
+std::int32_t SommeDesPixels(PixelView pixels);
 // "X , Y": how the labels show a pair of coordinates.
 std::string Paire(std::int32_t X, std::int32_t Y);
 
 inline constexpr std::uint64_t CONST_TEMPSMAXAATTENDREBOUCHON = 25000;
+
+// The hook holds shift this long before it moves the pointer onto the float,
+// and a click rests the pointer this long before the button: the button comes
+// CONST_DECISIONAUBOUTON after the decision to hook.
+inline constexpr std::uint32_t CONST_SHIFTAVANTPOINTEUR = 20;
+inline constexpr std::uint32_t CONST_POINTEURAVANTBOUTON = 40;
+inline constexpr std::uint32_t CONST_DECISIONAUBOUTON = CONST_SHIFTAVANTPOINTEUR + CONST_POINTEURAVANTBOUTON;
 
 // Status and trace texts of an input withheld because the game is not in front.
 inline constexpr const char* kStatutPasAuPremierPlan = "Fenetre Wow pas au premier plan, cycle abandonné";
@@ -118,6 +131,9 @@ class TForm1 : public TForm {
   TRect ZoneBouchon;  // Right and Bottom inside: the last column and row still under the bobber
   std::uint64_t WowHandle = 0;
   bool CycleFini = false;
+  // Called after each pass of the bite watch; empty in the program. The
+  // catch-rate matrix reads the rule's measure there.
+  std::function<void(const TGuet&)> SuiviDuGuet;
 
  protected:
   void BindComponents() override;
