@@ -32,6 +32,7 @@ class TMoyenneDesSommes {
   std::int32_t participations_ = 1;
 };
 
+// One watch of the bobber zone.
 class TGuet {
  public:
   // Sets up the watch of the form's ZoneBouchon, which must be big enough to

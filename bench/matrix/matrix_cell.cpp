@@ -52,14 +52,13 @@ class Bench {
   // The program's rule's measure over this cast's watch.
   const RuleMeasure& Measure() const { return measure_; }
 
-  // After each pass of the program's watch: what its rule measured.
+  // After each pass of the program's watch: what its rule measured, and its
+  // bar as it stood before the bite.
   void Follow(const BiteRule& rule) {
-    const double share = rule.Share();
-    if (share <= 0) return;
     if (biteAt_ && sim::World::Get().Now() >= *biteAt_) {
-      measure_.BiteShare = std::max(measure_.BiteShare, share);
+      measure_.BiteShare = std::max(measure_.BiteShare, rule.Share());
     } else if (rule.Settled()) {
-      measure_.IdleShare = std::max(measure_.IdleShare, share);
+      measure_.IdleShare = std::max(measure_.IdleShare, rule.Share());
       measure_.Threshold = rule.Threshold();
     }
   }
@@ -203,7 +202,7 @@ Replay ReplayRules(const CellOptions& options) {
           undecided = undecided || !hookAt[k + 1];
         }
         const auto bite = bench.BiteAt();
-        const double departure = former->Departure();
+        const double departure = former != nullptr ? former->Departure() : 0;
         if (bite && now >= *bite) {
           move.BitePeak = std::max(move.BitePeak, departure);
         } else if (departure > move.IdlePeak) {
