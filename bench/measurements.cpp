@@ -205,7 +205,7 @@ int Watch(int rounds) {
   }
   pond->Stop();
   if (out.empty()) {
-    std::fprintf(stderr, "watch: no round ran: the bobber never showed at the pond\n");
+    std::fprintf(stderr, "watch: no round ran (none asked, or the bobber never showed): nothing to report\n");
     return 1;
   }
   Print(Object(out));
