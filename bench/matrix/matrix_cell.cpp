@@ -193,12 +193,14 @@ Replay ReplayRules(const CellOptions& options) {
       while (guet.Ecoule() < CONST_TEMPSMAXAATTENDREBOUCHON) {
         const bool programHooks = guet.Passe();
         const std::uint64_t now = w.Now();
-        bench.Follow(guet.Regle());
+        // The program's measure up to its hook, as its own cycle has it.
+        if (!hookAt[0]) bench.Follow(guet.Regle());
         if (programHooks && !hookAt[0]) hookAt[0] = now;
         bool undecided = !hookAt[0];
+        // Every rule sees every pass, so that the former one's departure is known to the end.
         for (std::size_t k = 0; k < rules.size(); ++k) {
-          if (!hookAt[k + 1] && rules[k]->Sample(guet.Interieur(), guet.EcouleALaPasse()))
-            hookAt[k + 1] = now;
+          const bool hooks = rules[k]->Sample(guet.Interieur(), guet.EcouleALaPasse());
+          if (hooks && !hookAt[k + 1]) hookAt[k + 1] = now;
           undecided = undecided || !hookAt[k + 1];
         }
         const auto bite = bench.BiteAt();
