@@ -7,38 +7,7 @@
 
 #include "desktop/pixels.h"
 
-std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::int32_t sample) {
-  return static_cast<std::int32_t>((std::int64_t{count} * reference + sample) / (std::int64_t{count} + 1));
-}
-
-bool MouvementDetecte(std::int32_t sample, std::int32_t reference) {
-  const auto ecart = static_cast<double>(std::llabs(std::int64_t{sample} - reference));
-  return ecart > reference * 0.05;
-}
-
 bool ZoneSurveillable(std::int64_t largeur, std::int64_t hauteur) { return largeur >= 10 && hauteur >= 10; }
-
-std::int32_t ChecksumOf(PixelView v) {
-  std::uint32_t sum = 0;
-  for (int y = 0; y < v.Height; ++y) {
-    sum += desktop::PixelChecksum({v.Pixels + std::size_t(y) * std::size_t(v.Stride), std::size_t(v.Width)});
-  }
-  return static_cast<std::int32_t>(sum);
-}
-
-bool ChecksumJudge::Sample(PixelView capture, std::uint64_t elapsedMs) {
-  const std::int32_t sample = ChecksumOf(capture);
-  if (!started_) {
-    started_ = true;
-    reference_ = sample;
-    return false;
-  }
-  if (elapsedMs < 3000) {
-    reference_ = MoyenneReference(count_, reference_, sample);
-    ++count_;
-  }
-  return MouvementDetecte(sample, reference_);
-}
 
 void BiteRule::Restart(int width, int height) {
   const std::uint64_t at = lastMs_;

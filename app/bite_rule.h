@@ -19,40 +19,16 @@ struct PixelView {
   int Stride = 0;
 };
 
-// One step of the watch's averaging of checksums: the new reference after
-// `count` samples have made `reference` and `sample` comes in.
-std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::int32_t sample);
-// A departure of more than 5 % of the reference is a movement.
-bool MouvementDetecte(std::int32_t sample, std::int32_t reference);
-
 // Whether a bobber zone (its width and height, as the search delimited it)
 // is big enough to watch: a smaller capture could never show a bite, and the
 // cycle does not hook a bobber it could not watch.
 bool ZoneSurveillable(std::int64_t largeur, std::int64_t hauteur);
-
-// The sum of the red, green and blue bytes of the capture's pixels, wrapping
-// as the program's checksums do.
-std::int32_t ChecksumOf(PixelView capture);
 
 class BiteJudge {
  public:
   virtual ~BiteJudge() = default;
   // One capture, `elapsedMs` after the watch began; true: a bite.
   virtual bool Sample(PixelView capture, std::uint64_t elapsedMs) = 0;
-};
-
-// The rule of a checksum against its average: the average of the captures'
-// checksums over the first 3 s, and a bite at a departure of more than 5 %.
-// Blind to anything that moves the whole sum (a float that bobs, light that
-// drifts), and to a bite that changes few pixels. Kept for comparison.
-class ChecksumJudge final : public BiteJudge {
- public:
-  bool Sample(PixelView capture, std::uint64_t elapsedMs) override;
-
- private:
-  bool started_ = false;
-  std::int32_t reference_ = 0;
-  std::int32_t count_ = 1;
 };
 
 // The program's rule. Each pixel keeps the range of colours the scene has

@@ -1,4 +1,6 @@
 // Watching the bobber's pixels for the bite.
+#include "app/bite_watch.h"
+
 #include <string>
 
 #include "common/ltrace_unit.h"
@@ -8,50 +10,63 @@
 
 using namespace desktop;
 
+std::int32_t MoyenneReference(std::int32_t count, std::int32_t reference, std::int32_t sample) {
+  return static_cast<std::int32_t>((std::int64_t{count} * reference + sample) / (std::int64_t{count} + 1));
+}
+
+void TMoyenneDesSommes::Ajoute(std::int32_t somme, std::uint64_t ecoule) {
+  if (ecoule >= CONST_DUREEMOYENNE) return;
+  reference_ = MoyenneReference(participations_, reference_, somme);
+  ++participations_;
+}
+
+TGuet::TGuet(TForm1& form) : form_(form), SDCReference(0) {
+  const TRect& zone = form_.ZoneBouchon;
+  B.SetWidth(static_cast<int>(std::int64_t{zone.Right} - zone.Left));
+  B.SetHeight(static_cast<int>(std::int64_t{zone.Bottom} - zone.Top));
+  ScreenDC = GetDC(0);
+  form_.Label11->SetCaption("w = " + std::to_string(B.Width()) + " h = " + std::to_string(B.Height()));
+  Capture();
+  DrawRectangle(0, 0, B.Width() - 1, B.Height() - 1, clRed, B);
+  BitBlt(ScreenDC, zone.Left, zone.Top, B.Width(), B.Height(), B.DC(), 0, 0, kSrcCopy);
+  SDCReference = TMoyenneDesSommes(form_.SommeDeControleInterieure(B));
+  LeTemps = GetTickCount64();
+  regle_.Sample(Interieur(), 0);
+}
+
+TGuet::~TGuet() { ReleaseDC(0, ScreenDC); }
+
+std::uint64_t TGuet::Ecoule() const { return GetTickCount64() - LeTemps; }
+
+void TGuet::Capture() {
+  BitBlt(B.DC(), 0, 0, B.Width(), B.Height(), ScreenDC, form_.ZoneBouchon.Left, form_.ZoneBouchon.Top,
+         kSrcCopy);
+}
+
+// The game paints over the red frame within a frame: were its ring counted,
+// its going would look like a bite. The rule and the checksums see the
+// capture less its outermost rows and columns.
+PixelView TGuet::Interieur() const { return InterieurDe(B); }
+
+bool TGuet::Passe() {
+  Capture();
+  form_.DrawBitmap(120, 240, B);
+  const std::int32_t SDC = form_.SommeDeControleInterieure(B);
+  form_.Label7->SetCaption(std::to_string(SDC));
+  form_.Label7->Repaint();
+  form_.Label13->SetCaption(std::to_string(SDCReference.Reference()));
+  ecouleALaPasse_ = Ecoule();
+  SDCReference.Ajoute(SDC, ecouleALaPasse_);
+  return regle_.Sample(Interieur(), ecouleALaPasse_);
+}
+
 void TForm1::AttendQueCaMorde() {
   M->Mess("AttendQueCaMorde");
-  const std::int64_t largeur = std::int64_t{ZoneBouchon.Right} - ZoneBouchon.Left;
-  const std::int64_t hauteur = std::int64_t{ZoneBouchon.Bottom} - ZoneBouchon.Top;
   if (!ZoneBouchonSurveillable()) return;
-
-  TBitmap B;
-  B.SetWidth(static_cast<int>(largeur));
-  B.SetHeight(static_cast<int>(hauteur));
-  const Handle ScreenDC = GetDC(0);
+  TGuet guet(*this);
   bool CaBougePas = true;
-  Label11->SetCaption("w = " + std::to_string(B.Width()) + " h = " + std::to_string(B.Height()));
-
-  const auto capture = [&] {
-    BitBlt(B.DC(), 0, 0, B.Width(), B.Height(), ScreenDC, ZoneBouchon.Left, ZoneBouchon.Top, kSrcCopy);
-  };
-  capture();
-  DrawRectangle(0, 0, B.Width() - 1, B.Height() - 1, clRed, B);
-  BitBlt(ScreenDC, ZoneBouchon.Left, ZoneBouchon.Top, B.Width(), B.Height(), B.DC(), 0, 0, kSrcCopy);
-  // The game paints over the red frame within a frame: were its ring counted,
-  // its going would look like a bite. The rule and the checksums see the
-  // capture less its outermost rows and columns.
-  const PixelView interieur{B.Bits() != nullptr ? B.Bits() + B.Width() + 1 : nullptr, B.Width() - 2,
-                            B.Height() - 2, B.Width()};
-  BiteRule regle;
-  // The checksums the labels show: the sample's, and their average over the first 3 s.
-  std::int32_t SDCReference = SommeDeControleInterieure(B);
-  std::int32_t SDCCountParticipations = 1;
-
-  const std::uint64_t LeTemps = GetTickCount64();
-  regle.Sample(interieur, 0);
-  while (CaBougePas && GetTickCount64() - LeTemps < CONST_TEMPSMAXAATTENDREBOUCHON) {
-    capture();
-    DrawBitmap(120, 240, B);
-    const std::int32_t SDC = SommeDeControleInterieure(B);
-    Label7->SetCaption(std::to_string(SDC));
-    Label7->Repaint();
-    Label13->SetCaption(std::to_string(SDCReference));
-    const std::uint64_t ecoule = GetTickCount64() - LeTemps;
-    if (ecoule < 3000) {
-      SDCReference = MoyenneReference(SDCCountParticipations, SDCReference, SDC);
-      ++SDCCountParticipations;
-    }
-    if (regle.Sample(interieur, ecoule)) CaBougePas = false;
+  while (CaBougePas && guet.Ecoule() < CONST_TEMPSMAXAATTENDREBOUCHON) {
+    CaBougePas = !guet.Passe();
+    if (SuiviDuGuet) SuiviDuGuet(guet);
   }
-  ReleaseDC(0, ScreenDC);
 }

@@ -37,30 +37,29 @@ void DrawCursor(TBitmap& ABmp) {
   ABmp.DrawIcon(0, 0, MyCursor);
 }
 
-namespace {
-
-// The checksum of the pixels in columns [left, right) and rows [top, bottom),
-// row by row over the bitmap's own memory: no copy.
-std::int32_t Somme(const TBitmap& ABmp, int left, int top, int right, int bottom) {
-  const std::uint32_t* pixels = ABmp.Bits();
-  if (pixels == nullptr || left >= right || top >= bottom) return 0;
-  const auto largeur = static_cast<std::size_t>(ABmp.Width());
+// Row by row over the pixels' own memory: no copy.
+std::int32_t SommeDesPixels(PixelView v) {
+  if (v.Pixels == nullptr || v.Width <= 0 || v.Height <= 0) return 0;
   std::uint32_t somme = 0;
-  for (int y = top; y < bottom; ++y) {
-    somme += PixelChecksum({pixels + static_cast<std::size_t>(y) * largeur + static_cast<std::size_t>(left),
-                            static_cast<std::size_t>(right - left)});
+  for (int y = 0; y < v.Height; ++y) {
+    somme += PixelChecksum({v.Pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(v.Stride),
+                            static_cast<std::size_t>(v.Width)});
   }
   return static_cast<std::int32_t>(somme);
 }
 
-}  // namespace
+PixelView InterieurDe(const TBitmap& ABmp) {
+  const std::uint32_t* pixels = ABmp.Bits();
+  if (pixels == nullptr || ABmp.Width() < 3 || ABmp.Height() < 3) return {};
+  return {pixels + ABmp.Width() + 1, ABmp.Width() - 2, ABmp.Height() - 2, ABmp.Width()};
+}
 
 std::int32_t TForm1::SommeDeControle(const TBitmap& ABmp) const {
-  return Somme(ABmp, 0, 0, ABmp.Width(), ABmp.Height());
+  return SommeDesPixels({ABmp.Bits(), ABmp.Width(), ABmp.Height(), ABmp.Width()});
 }
 
 std::int32_t TForm1::SommeDeControleInterieure(const TBitmap& ABmp) const {
-  return Somme(ABmp, 1, 1, ABmp.Width() - 1, ABmp.Height() - 1);
+  return SommeDesPixels(InterieurDe(ABmp));
 }
 
 std::int32_t TForm1::CaptureCurseur() {

@@ -107,7 +107,7 @@ bool TForm1::FerreLePoisson() {
   DemandePremierPlan();
   if (!JeuAuPremierPlan()) return false;
   for (int i = 0; i < 3; ++i) keybd_event(kVkShift, 0, 0, 0);
-  Sleep(20);
+  Sleep(CONST_SHIFTAVANTPOINTEUR);
   const TPoint milieu = MilieuZone(ZoneBouchon);
   MouseClick(milieu.X, milieu.Y, false);
   Sleep(20);

@@ -7,17 +7,15 @@ using namespace desktop;
 
 void TForm1::CreationHotKey() {
   HotKeyId = GlobalAddAtomA("HotKey1") & 0xFFFF;
-  // Refused when another program holds the key: the indicator still invites
-  // the press, so the player must be told why it does nothing.
-  HotKeyPris = !RegisterHotKey(WindowHandle(), HotKeyId, kModControl, kVkF1);
-  if (HotKeyPris) ReportHotKeyTaken(kModControl, kVkF1);
+  // Refused, mostly because another program holds the key: the indicator
+  // still invites the press, so the player must be told why it does nothing.
+  if (RegisterHotKey(WindowHandle(), HotKeyId, kModControl, kVkF1)) return;
+  HotKeyRefus = ReportHotKeyRefused(kModControl, kVkF1) == HotKeyRefusal::HeldElsewhere ? kTraceHotKeyPris
+                                                                                        : kTraceHotKeyRefuse;
 }
 
 void TForm1::TraceHotKeyPris() {
-  if (HotKeyPris) {
-    M->Mess(
-        "Ctrl + F1 déjà pris par un autre programme : automatisation impossible tant qu'il n'est pas libéré");
-  }
+  if (HotKeyRefus != nullptr) M->Mess(HotKeyRefus);
 }
 
 void TForm1::DestructionHotKey() {

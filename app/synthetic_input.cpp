@@ -34,7 +34,7 @@ void SendKey(char TheKey) {
 
 void MouseClick(std::int32_t X, std::int32_t Y, bool LeftOrRight) {
   if (X != -1 && Y != -1) SetCursorPos(X, Y);
-  Sleep(40);
+  Sleep(CONST_POINTEURAVANTBOUTON);
   mouse_event(LeftOrRight ? kMouseLeftDown : kMouseRightDown, 0, 0, 0, 0);
   Sleep(20);
   mouse_event(LeftOrRight ? kMouseLeftUp : kMouseRightUp, 0, 0, 0, 0);

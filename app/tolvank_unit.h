@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "app/bite_rule.h"
 #include "desktop/forms.h"
 #include "desktop/types.h"
+
+class TGuet;
 
 // The cursor query's record, as the system's cursor information has it.
 struct TCursorInfo {
@@ -22,10 +25,20 @@ TCursorInfo GetCursorInfo2();
 void DrawCursor(TBitmap& ABmp);
 void SendKey(char TheKey);
 void MouseClick(std::int32_t X, std::int32_t Y, bool LeftOrRight);
+// The bitmap less its outermost row and column on each side, and the checksum of any pixels.
+PixelView InterieurDe(const TBitmap& ABmp);
+std::int32_t SommeDesPixels(PixelView pixels);
 // "X , Y": how the labels show a pair of coordinates.
 std::string Paire(std::int32_t X, std::int32_t Y);
 
 inline constexpr std::uint64_t CONST_TEMPSMAXAATTENDREBOUCHON = 25000;
+
+// The hook holds shift this long before it moves the pointer onto the float,
+// and a click rests the pointer this long before the button: the button comes
+// CONST_DECISIONAUBOUTON after the decision to hook.
+inline constexpr std::uint32_t CONST_SHIFTAVANTPOINTEUR = 20;
+inline constexpr std::uint32_t CONST_POINTEURAVANTBOUTON = 40;
+inline constexpr std::uint32_t CONST_DECISIONAUBOUTON = CONST_SHIFTAVANTPOINTEUR + CONST_POINTEURAVANTBOUTON;
 
 // Status and trace texts of an input withheld because the game is not in front.
 inline constexpr const char* kStatutPasAuPremierPlan = "Fenetre Wow pas au premier plan, cycle abandonné";
@@ -41,6 +54,12 @@ inline constexpr int CONST_NOUVELLESDELIMITATIONS = 2;
 // Trace text of each new delimitation of a zone that came out too small to
 // watch (the float moved during the walks).
 inline constexpr const char* kTraceNouvelleDelimitation = "zone bouchon trop petite, nouvelle délimitation";
+
+// Trace texts of Ctrl+F1 refused at start-up: held by another program, or refused otherwise.
+inline constexpr const char* kTraceHotKeyPris =
+    "Ctrl + F1 déjà pris par un autre programme : automatisation impossible tant qu'il n'est pas libéré";
+inline constexpr const char* kTraceHotKeyRefuse =
+    "Ctrl + F1 refusé par le système : automatisation impossible";
 
 // While the automation waits for the game, the shortest time between two
 // requests to bring it forward: each refused request flashes its taskbar button.
@@ -105,8 +124,8 @@ class TForm1 : public TForm {
   // - CycleFini: LancerCycle, false while an active cycle runs, true after its
   //   closing step; Timer1Timer reads it so that cycles never nest.
   // - HotKeyId: CreationHotKey; WMHotKey and DestructionHotKey read it.
-  // - HotKeyPris: CreationHotKey, when another program holds Ctrl+F1;
-  //   TraceHotKeyPris reads it.
+  // - HotKeyRefus: CreationHotKey, the trace line of a refused Ctrl+F1 (none
+  //   when registered); TraceHotKeyPris reads it.
   // - Attente, DerniereDemandePremierPlan, PremierPlanDejaDemande: JeuPret and
   //   the foreground checks of the cast and the hook, while the automation
   //   waits for the game; LancerCycle and LanceLaLigne read them.
@@ -119,6 +138,9 @@ class TForm1 : public TForm {
   TRect ZoneBouchon;  // Right and Bottom inside: the last column and row still under the bobber
   std::uint64_t WowHandle = 0;
   bool CycleFini = false;
+  // Called after each pass of the bite watch; empty in the program. The
+  // catch-rate matrix reads the rule's measure there.
+  std::function<void(const TGuet&)> SuiviDuGuet;
 
  protected:
   void BindComponents() override;
@@ -148,14 +170,14 @@ class TForm1 : public TForm {
   void DemandePremierPlan();
 
   std::int32_t HotKeyId = 0;
-  bool HotKeyPris = false;
+  const char* HotKeyRefus = nullptr;
   TAttente Attente = TAttente::Aucune;
   std::optional<std::uint64_t> DerniereDemandePremierPlan;
   // The cycle has just brought the game forward itself: the cast need not ask again.
   bool PremierPlanDejaDemande = false;
 
  public:
-  // Says in the trace that Ctrl+F1 could not be registered, if so. Start-up
+  // Says in the trace that Ctrl+F1 could not be registered, and why, if so. Start-up
   // calls it once the trace window exists: the registration comes before it.
   void TraceHotKeyPris();
   std::int32_t HotKeyIdForTests() const { return HotKeyId; }

@@ -185,22 +185,29 @@ int Watch(int rounds) {
     desktop::ReleaseDC(0, screen);
 
     std::sort(ratios.begin(), ratios.end());
-    const double watchRate = static_cast<double>(passes) * 1000.0 / watchMs;
-    const double bareRate = static_cast<double>(bare) * 1000.0 / bareMs;
-    out = {Text("mode", "watch"),
-           Num("rounds", static_cast<double>(ratios.size()), "%.0f"),
-           Num("watch_ms", watchMs, "%.0f"),
-           Num("watch_passes", static_cast<double>(passes), "%.0f"),
-           Num("watch_per_s", watchRate, "%.1f"),
-           Num("bare_per_s", bareRate, "%.1f"),
-           Num("ratio", watchRate / bareRate),
-           Num("median_round_ratio", ratios.empty() ? 0 : ratios[ratios.size() / 2]),
-           List("round_ratios", ratios),
-           Num("draw_per_s", draw, "%.1f"),
-           Num("checksum_per_s", sum, "%.1f"),
-           Num("label_changed_per_s", label, "%.1f")};
+    // Without a round there is nothing to divide by, and nothing to report.
+    if (!ratios.empty()) {
+      const double watchRate = static_cast<double>(passes) * 1000.0 / watchMs;
+      const double bareRate = static_cast<double>(bare) * 1000.0 / bareMs;
+      out = {Text("mode", "watch"),
+             Num("rounds", static_cast<double>(ratios.size()), "%.0f"),
+             Num("watch_ms", watchMs, "%.0f"),
+             Num("watch_passes", static_cast<double>(passes), "%.0f"),
+             Num("watch_per_s", watchRate, "%.1f"),
+             Num("bare_per_s", bareRate, "%.1f"),
+             Num("ratio", watchRate / bareRate),
+             Num("median_round_ratio", ratios[ratios.size() / 2]),
+             List("round_ratios", ratios),
+             Num("draw_per_s", draw, "%.1f"),
+             Num("checksum_per_s", sum, "%.1f"),
+             Num("label_changed_per_s", label, "%.1f")};
+    }
   }
   pond->Stop();
+  if (out.empty()) {
+    std::fprintf(stderr, "watch: no round ran (none asked, or the bobber never showed): nothing to report\n");
+    return 1;
+  }
   Print(Object(out));
   return 0;
 }

@@ -69,11 +69,12 @@ std::uint16_t GlobalAddAtomA(const char* name);
 std::uint16_t GlobalDeleteAtom(std::uint16_t atom);
 bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_t vk);
 bool UnregisterHotKey(Handle window, int id);
-// Not a system call: tells the player, outside the program's windows, that the
-// hotkey RegisterHotKey just refused is held by another program. On X11 a line
-// on stderr, naming the holder's kind; nothing on Windows, where the program's
-// trace line is all there is to see.
-void ReportHotKeyTaken(std::uint32_t modifiers, std::uint32_t vk);
+// Not a system call: why RegisterHotKey has just refused `modifiers` + `vk`:
+// another program holds the key, or anything else. On X11 the player is also
+// told outside the program's windows, a line on stderr; on Windows the
+// program's trace line is all there is to see.
+enum class HotKeyRefusal { HeldElsewhere, Other };
+HotKeyRefusal ReportHotKeyRefused(std::uint32_t modifiers, std::uint32_t vk);
 
 // Timing
 void Sleep(std::uint32_t milliseconds);

@@ -3,9 +3,10 @@
 // virtual time, for a number of casts under one set of pond conditions.
 //
 // Besides the program's figures, a cell can replay its bite watch: the same
-// casts, the same search, then the captures a watch takes, fed to the
-// program's rule and to other rules side by side, none of which hooks. That
-// is how a rule that is not the program's gets figures; the program keeps its own.
+// casts, the same search, then the program's own watch run pass by pass, its
+// captures judged by the program's rule and by other rules side by side, none
+// of which hooks. That is how a rule that is not the program's gets figures;
+// the program keeps its own.
 #pragma once
 
 #include <cstdint>
@@ -27,19 +28,10 @@ struct CellOptions {
 // What became of one cast.
 enum class Outcome { NotFound, Caught, Early, Missed };
 
-// How the watch's checksum moved over one watched cast, as fractions of the
-// rule's reference (the average of the watch's first 3 s).
-struct Movement {
-  double IdlePeak = 0;  // widest departure before the bite (or over the whole watch without one)
-  double BitePeak = 0;  // widest departure during the bite
-  // At the idle peak: the share of the departure in each colour byte and in
-  // each third of the capture's rows (top, middle, bottom), signed.
-  double Channel[3] = {0, 0, 0};  // red, green, blue
-  double Rows[3] = {0, 0, 0};
-  std::int64_t IdlePeakAtMs = -1;  // into the watch
-  // The program's rule, replayed: the widest share of the capture's pixels out
-  // of their learnt ranges after its learning, before the bite and during it,
-  // and the share it needed to hook.
+// The program's rule over one watch, read from the rule itself: the widest
+// share of the capture's pixels out of their learnt ranges once it had set
+// up, before the bite and during it, and the share it then needed to hook.
+struct RuleMeasure {
   double IdleShare = 0;
   double BiteShare = 0;
   double Threshold = 0;
@@ -49,7 +41,7 @@ struct CastRecord {
   Outcome Result = Outcome::NotFound;
   bool Watched = false;
   std::int64_t ToWatchMs = -1;  // from the cast key to the start of the watch; -1: not watched
-  Movement Move;
+  RuleMeasure Move;
 };
 
 struct CellResult {
@@ -77,17 +69,26 @@ struct RuleFigures {
   int Caught = 0;
   int Early = 0;
   int Missed = 0;
-  int TooSmall = 0;  // delimited narrower or lower than the watch takes: hooked at once, not judged
+  int TooSmall = 0;  // delimited narrower or lower than the watch takes: given up unhooked, not judged
+};
+
+// One replayed watch: the program's rule's measure, and the former rule's:
+// how far the checksum strayed from its reference, as fractions of it.
+struct Movement {
+  RuleMeasure Rule;
+  double IdlePeak = 0;             // widest departure before the bite (or over the whole watch without one)
+  double BitePeak = 0;             // widest departure during the bite
+  std::int64_t IdlePeakAtMs = -1;  // into the watch
 };
 
 struct Replay {
   std::vector<RuleFigures> Rules;  // the first is the program's
-  std::vector<Movement> Moves;     // one a watched cast, against the program's reference
+  std::vector<Movement> Moves;     // one a watched cast
   int Redelimited = 0;             // casts whose first zone was too small to watch: delimited again
 };
 
-// The same casts and search as RunCell, then a replayed watch over which each
-// rule is judged; nothing is hooked.
+// The same casts and search as RunCell, then the program's own watch, run
+// pass by pass, whose captures each rule judges; nothing is hooked.
 Replay ReplayRules(const CellOptions& options);
 
 // As JSON object members (no braces), for one line a cell.

@@ -313,12 +313,20 @@ std::uint16_t GlobalDeleteAtom(std::uint16_t atom) {
   return atom;
 }
 
+namespace {
+
+bool HotKeyHeld(std::uint32_t modifiers, std::uint32_t vk) {
+  const auto& keys = S().hotKeys;
+  return std::any_of(keys.begin(), keys.end(),
+                     [&](const sim::HotKey& h) { return h.Modifiers == modifiers && h.Vk == vk; });
+}
+
+}  // namespace
+
 bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_t vk) {
   sim::World::State& s = S();
-  const bool taken = std::any_of(s.hotKeys.begin(), s.hotKeys.end(), [&](const sim::HotKey& h) {
-    return h.Modifiers == modifiers && h.Vk == vk;
-  });
-  const bool ok = !taken && (window == 0 || s.FindWindow(window) != nullptr);
+  const bool ok =
+      !W().RefuseHotKeys && !HotKeyHeld(modifiers, vk) && (window == 0 || s.FindWindow(window) != nullptr);
   if (ok) s.hotKeys.push_back({window, id, modifiers, vk});
   Log(sim::LogKind::HotKeyRegister, 0, 0, 0, 0, id, ok ? 1 : 0, window);
   return ok;
@@ -331,8 +339,10 @@ bool UnregisterHotKey(Handle window, int id) {
   return removed > 0;
 }
 
-void ReportHotKeyTaken(std::uint32_t modifiers, std::uint32_t vk) {
-  Log(sim::LogKind::HotKeyTaken, 0, 0, 0, 0, modifiers, vk);
+HotKeyRefusal ReportHotKeyRefused(std::uint32_t modifiers, std::uint32_t vk) {
+  const bool held = HotKeyHeld(modifiers, vk);
+  Log(sim::LogKind::HotKeyRefused, held ? 1 : 0, 0, 0, 0, modifiers, vk);
+  return held ? HotKeyRefusal::HeldElsewhere : HotKeyRefusal::Other;
 }
 
 // ---------------------------------------------------------------- timing

@@ -1,7 +1,5 @@
 // Inside of the simulated desktop, shared by the sim implementations of
-// world.h, platform.h and forms.h. Tests use world.h; the matrix's cell
-// (bench/matrix) reaches in for ChargeCapture, to charge its replay's reads
-// as the program's are charged.
+// world.h, platform.h and forms.h. Tests and the matrix's cell use world.h.
 #pragma once
 
 #include <cstdint>

@@ -153,6 +153,7 @@ void World::Reset() {
   CaptureCostMicros = 50;
   RefuseForeground = false;
   RefuseAttach = false;
+  RefuseHotKeys = false;
   PointerUnreadable = false;
   LogSleeps = false;
   RunLimitMs = 24ull * 3600 * 1000;

@@ -70,13 +70,13 @@ enum class LogKind {
   MemoClear,       // Name
   HotKeyRegister,  // A = id, B = 1 on success
   HotKeyUnregister,
-  AtomDelete,    // A = atom
-  HotKeyTaken,   // A = modifiers, B = virtual key: told outside the windows (stderr on X11)
-  Message,       // A = message number, B = wParam: a message dispatched to a form
-  FormClosed,    // Name = main form caption: the application was told to end
-  CloseRequest,  // A = message number, B = wParam: a close or end of session reached a form
-  Shown,         // the program's drawing reached the screen (the toolkit's drawing rule)
-  MemoShown,     // Name, Text: a line reached the memo's control
+  AtomDelete,     // A = atom
+  HotKeyRefused,  // A = modifiers, B = virtual key, X = 1 held elsewhere: told outside the windows
+  Message,        // A = message number, B = wParam: a message dispatched to a form
+  FormClosed,     // Name = main form caption: the application was told to end
+  CloseRequest,   // A = message number, B = wParam: a close or end of session reached a form
+  Shown,          // the program's drawing reached the screen (the toolkit's drawing rule)
+  MemoShown,      // Name, Text: a line reached the memo's control
 };
 
 struct LogEntry {
@@ -157,6 +157,7 @@ class World {
   void SetForeground(Handle window);  // as the user clicking on it
   bool RefuseForeground = false;      // SetForegroundWindow fails while true
   bool RefuseAttach = false;          // AttachThreadInput fails while true
+  bool RefuseHotKeys = false;         // RegisterHotKey fails while true, the key held by nobody
 
   // ---- screen and cursors
   Screen& GetScreen();  // repaints window contents first

@@ -106,7 +106,10 @@ bool RegisterHotKey(Handle window, int id, std::uint32_t modifiers, std::uint32_
 }
 bool UnregisterHotKey(Handle window, int id) { return ::UnregisterHotKey(Wnd(window), id) != FALSE; }
 // A GUI program has no console to write to: the trace line says it all.
-void ReportHotKeyTaken(std::uint32_t, std::uint32_t) {}
+HotKeyRefusal ReportHotKeyRefused(std::uint32_t, std::uint32_t) {
+  return ::GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED ? HotKeyRefusal::HeldElsewhere
+                                                             : HotKeyRefusal::Other;
+}
 
 std::uint64_t system::WaitClock() {
   LARGE_INTEGER frequency, now;

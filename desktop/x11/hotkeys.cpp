@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -39,16 +40,17 @@ std::vector<Registration>& Registrations() {
 }
 
 // Why the last registration was refused, for the line that tells the player.
-enum class Refusal { NotRefused, OwnRegistration, OtherClientsGrab, Other };
 struct LastRefusal {
   std::uint32_t Modifiers = 0;
   std::uint32_t Vk = 0;
-  Refusal Why = Refusal::NotRefused;
+  std::optional<x11::Refusal> Why;
 };
 LastRefusal& Refused() {
   static LastRefusal refused;
   return refused;
 }
+
+using x11::Refusal;
 
 bool Refuse(std::uint32_t modifiers, std::uint32_t vk, Refusal why) {
   Refused() = {modifiers, vk, why};
@@ -162,27 +164,34 @@ bool UnregisterHotKey(Handle window, int id) {
   return removed;
 }
 
-void ReportHotKeyTaken(std::uint32_t modifiers, std::uint32_t vk) {
+HotKeyRefusal ReportHotKeyRefused(std::uint32_t modifiers, std::uint32_t vk) {
+  const LastRefusal& refused = Refused();
+  const Refusal why =
+      refused.Modifiers == modifiers && refused.Vk == vk && refused.Why ? *refused.Why : Refusal::Other;
+  std::fputs(x11::RefusalLine(modifiers, vk, why).c_str(), stderr);
+  return why == Refusal::OtherClientsGrab ? HotKeyRefusal::HeldElsewhere : HotKeyRefusal::Other;
+}
+
+namespace x11 {
+
+std::string RefusalLine(std::uint32_t modifiers, std::uint32_t vk, Refusal why) {
   std::string chord;
   if (modifiers & kModControl) chord += "Ctrl+";
   if (modifiers & kModAlt) chord += "Alt+";
   if (modifiers & kModShift) chord += "Shift+";
   if (modifiers & kModWin) chord += "Super+";
-  const char* key = XKeysymToString(x11::KeySymOfVirtualKey(vk));
+  const char* key = XKeysymToString(KeySymOfVirtualKey(vk));
   chord += key != nullptr ? key : "?";
-  const LastRefusal& refused = Refused();
-  const Refusal why = refused.Modifiers == modifiers && refused.Vk == vk ? refused.Why : Refusal::Other;
   // Another client's grab is all the server tells: a desktop's shortcut or another program, a copy of this
-  // one.
+  // one. Anything else (no display, no such key) is no holder's doing.
+  if (why == Refusal::Other) {
+    return "tolvank: " + chord + " could not be grabbed: the automation cannot be switched on\n";
+  }
   const char* holder = why == Refusal::OtherClientsGrab
                            ? "is already grabbed by another X client (a desktop shortcut or another program)"
-                       : why == Refusal::OwnRegistration ? "is already registered by this program"
-                                                         : "could not be grabbed";
-  std::fprintf(stderr, "tolvank: %s %s: the automation cannot be switched on until it is freed\n",
-               chord.c_str(), holder);
+                           : "is already registered by this program";
+  return "tolvank: " + chord + " " + holder + ": the automation cannot be switched on until it is freed\n";
 }
-
-namespace x11 {
 
 int ConnectionFd() {
   Display* display = Connection();

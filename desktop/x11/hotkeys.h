@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "desktop/types.h"
@@ -20,6 +21,13 @@ struct HotKeyPress {
 // The descriptor of the platform connection, for the loop to wait on
 // (Fl::add_fd); -1 when there is no connection.
 int ConnectionFd();
+
+// Why a registration was refused: the key already registered by this program,
+// another client's grab of it (BadAccess), or anything else.
+enum class Refusal { OwnRegistration, OtherClientsGrab, Other };
+
+// The line ReportHotKeyRefused writes on stderr.
+std::string RefusalLine(std::uint32_t modifiers, std::uint32_t vk, Refusal why);
 
 // Runs the connection's event pump without blocking and returns the presses
 // of registered hotkeys it has handed over since the last call, oldest first,

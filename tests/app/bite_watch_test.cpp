@@ -1,6 +1,7 @@
+#include "app/bite_watch.h"
 #include "app_fixture.h"
 
-TEST(BiteMathTest, AveragingAndThreshold) {
+TEST(BiteMathTest, Averaging) {
   const struct {
     const char* name;
     std::int32_t count, reference, sample, average;
@@ -13,23 +14,14 @@ TEST(BiteMathTest, AveragingAndThreshold) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(MoyenneReference(c.count, c.reference, c.sample), c.average);
   }
-  const struct {
-    std::int32_t sample, reference;
-    bool moved;
-  } kMoves[] = {
-      {21000, 20000, false},
-      {19000, 20000, false},
-      {21001, 20000, true},
-      {18999, 20000, true},
-      {22000, 21000, false},  // inside the averaging phase the reference already holds
-                              // the sample
-      {22000, 20000, true},   // the same sample afterwards
-      {0, 0, false},
-  };
-  for (const auto& c : kMoves) {
-    SCOPED_TRACE(testing::Message() << c.sample << " against " << c.reference);
-    EXPECT_EQ(MouvementDetecte(c.sample, c.reference), c.moved);
-  }
+  // Over the first 3 s only.
+  TMoyenneDesSommes moyenne(20000);
+  moyenne.Ajoute(20400, 0);
+  EXPECT_EQ(moyenne.Reference(), 20200);
+  moyenne.Ajoute(19800, CONST_DUREEMOYENNE - 1);
+  EXPECT_EQ(moyenne.Reference(), 20066);
+  moyenne.Ajoute(30000, CONST_DUREEMOYENNE);
+  EXPECT_EQ(moyenne.Reference(), 20066);
 }
 
 // Red + green + blue of a drawn capture, less `margin` rows and columns on each side.

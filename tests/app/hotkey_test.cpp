@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 
@@ -7,6 +8,14 @@ class HotKeyTest : public AppTest {
  protected:
   void Press(std::uint64_t at) {
     w.At(at, [this] { w.PressHotKey(desktop::kModControl, desktop::kVkF1); });
+  }
+  // What the tool told outside its windows of a refused Ctrl+F1: `held`, held by another program.
+  std::vector<sim::LogEntry> Refusals(std::int64_t held) const {
+    std::vector<sim::LogEntry> found;
+    for (const auto& e : Entries(sim::LogKind::HotKeyRefused)) {
+      if (e.X == held && e.A == desktop::kModControl && e.B == desktop::kVkF1) found.push_back(e);
+    }
+    return found;
   }
   std::size_t Toggles() const {
     std::size_t n = 0;
@@ -61,9 +70,6 @@ TEST_F(HotKeyTest, AnotherIdentifierChangesNothing) {
 // a program that tries after the tool is refused and changes nothing for it.
 class HotKeyHolderTest : public HotKeyTest, public ::testing::WithParamInterface<bool> {};
 
-constexpr const char* kTaken =
-    "Ctrl + F1 déjà pris par un autre programme : automatisation impossible tant qu'il n'est pas libéré";
-
 TEST_P(HotKeyHolderTest, TheToolSaysWhenAnotherProgramHoldsCtrlF1) {
   const bool otherFirst = GetParam();
   const Handle other = w.AddWindow("autre programme", {0, 0, 10, 10}, nullptr, sim::kGuiThread);
@@ -79,11 +85,11 @@ TEST_P(HotKeyHolderTest, TheToolSaysWhenAnotherProgramHoldsCtrlF1) {
   }
   const auto said = [&] {
     const auto trace = Trace();
-    return std::count(trace.begin(), trace.end(), std::string(kTaken));
+    return std::count(trace.begin(), trace.end(), std::string(kTraceHotKeyPris));
   };
   // As soon as the windows are up.
   EXPECT_EQ(said(), otherFirst ? 1 : 0);
-  EXPECT_EQ(Entries(sim::LogKind::HotKeyTaken).size(), otherFirst ? 1u : 0u);
+  EXPECT_EQ(Refusals(1).size(), otherFirst ? 1u : 0u);
 
   Press(w.Now() + 10);
   PumpUntil(w.Now() + 500);
@@ -100,7 +106,19 @@ TEST_P(HotKeyHolderTest, TheToolSaysWhenAnotherProgramHoldsCtrlF1) {
   }
   // Said once, not again at each press or tick.
   EXPECT_EQ(said(), otherFirst ? 1 : 0);
-  EXPECT_EQ(Entries(sim::LogKind::HotKeyTaken).size(), otherFirst ? 1u : 0u);
+  EXPECT_EQ(Refusals(1).size(), otherFirst ? 1u : 0u);
+}
+
+// Refused while no other program holds it: the tool says so, and not that the key is taken.
+TEST_F(HotKeyTest, ARefusalOfAKeyNobodyHoldsIsNotCalledTaken) {
+  w.RefuseHotKeys = true;
+  Start();
+  const auto trace = Trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string(kTraceHotKeyRefuse)), 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string(kTraceHotKeyPris)), 0);
+  EXPECT_EQ(Refusals(0).size(), 1u);
+  EXPECT_TRUE(Refusals(1).empty());
+  EXPECT_EQ(Form1->Label14->Caption(), "Ctrl + F1 pour activer");
 }
 
 INSTANTIATE_TEST_SUITE_P(WhoHoldsIt, HotKeyHolderTest, ::testing::Values(true, false),

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/matrix/checksum_rules.h"
 #include "bench/matrix/matrix_cell.h"
 
 namespace {
@@ -20,6 +21,26 @@ const matrix::RuleFigures& Rule(const matrix::Replay& replay, const std::string&
 }
 
 }  // namespace
+
+TEST(MatrixCell, TheFormerRulesThreshold) {
+  const struct {
+    std::int32_t sample, reference;
+    bool moved;
+  } kMoves[] = {
+      {21000, 20000, false},
+      {19000, 20000, false},
+      {21001, 20000, true},
+      {18999, 20000, true},
+      {22000, 21000, false},  // inside the averaging phase the reference already holds
+                              // the sample
+      {22000, 20000, true},   // the same sample afterwards
+      {0, 0, false},
+  };
+  for (const auto& c : kMoves) {
+    SCOPED_TRACE(testing::Message() << c.sample << " against " << c.reference);
+    EXPECT_EQ(matrix::MouvementDetecte(c.sample, c.reference), c.moved);
+  }
+}
 
 TEST(MatrixCell, TheProgramAndItsReplayedRuleAgreeOnAFloatThatBobsInDriftingLight) {
   matrix::CellOptions options;

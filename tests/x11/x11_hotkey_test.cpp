@@ -170,6 +170,8 @@ TEST_F(X11HotKey, HeldByAnotherClientFails) {
     XGrabKey(client.display(), f1, ControlMask | lock, client.root(), False, GrabModeAsync, GrabModeAsync);
     XSync(client.display(), False);
     EXPECT_FALSE(desktop::RegisterHotKey(kWindow, kId, desktop::kModControl, desktop::kVkF1));
+    EXPECT_EQ(desktop::ReportHotKeyRefused(desktop::kModControl, desktop::kVkF1),
+              desktop::HotKeyRefusal::HeldElsewhere);
     XUngrabKey(client.display(), f1, ControlMask | lock, client.root());
     XSync(client.display(), False);
     // Nothing of the failed attempt stays behind.
@@ -178,8 +180,18 @@ TEST_F(X11HotKey, HeldByAnotherClientFails) {
   EXPECT_TRUE(desktop::RegisterHotKey(kWindow, kId, desktop::kModControl, desktop::kVkF1));
 }
 
+// Refusals that are no other client's grab are not reported as one.
 TEST_F(X11HotKey, UnknownKeyIsRefused) {
   EXPECT_FALSE(desktop::RegisterHotKey(kWindow, kId, desktop::kModControl, 0xFF));
+  EXPECT_EQ(desktop::ReportHotKeyRefused(desktop::kModControl, 0xFF), desktop::HotKeyRefusal::Other);
+}
+
+TEST_F(X11HotKey, OwnSecondRegistrationIsNoOtherClientsGrab) {
+  ASSERT_TRUE(desktop::RegisterHotKey(kWindow, kId, desktop::kModControl, desktop::kVkF1));
+  EXPECT_FALSE(desktop::RegisterHotKey(kWindow, kId + 1, desktop::kModControl, desktop::kVkF1));
+  EXPECT_EQ(desktop::ReportHotKeyRefused(desktop::kModControl, desktop::kVkF1),
+            desktop::HotKeyRefusal::Other);
+  EXPECT_TRUE(desktop::UnregisterHotKey(kWindow, kId));
 }
 
 }  // namespace

@@ -1,25 +1,14 @@
 // The practice pond's X11 host as harnesses hold it: on a thread of its own,
 // its frames and input told to the observers, its figures read from here.
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "desktop/platform.h"
 #include "pond/hosted_pond.h"
+#include "tests/x11/test_client.h"
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using x11test::WaitUntil;
 
 TEST(X11HostedPond, ObservedFromAnotherThreadAndStopped) {
   std::atomic<int> frames{0};

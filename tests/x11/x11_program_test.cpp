@@ -11,6 +11,7 @@
 #include "app/tolvank_unit.h"
 #include "common/ltrace_unit.h"
 #include "desktop/platform.h"
+#include "desktop/x11/hotkeys.h"
 #include "tests/x11/program_harness.h"
 #include "tests/x11/test_client.h"
 
@@ -24,11 +25,9 @@
 #include <vector>
 
 // What the program says when another client holds Ctrl+F1: in its trace, and on stderr.
-constexpr const char* kTakenTrace =
-    "Ctrl + F1 déjà pris par un autre programme : automatisation impossible tant qu'il n'est pas libéré";
-constexpr const char* kTakenError =
-    "tolvank: Ctrl+F1 is already grabbed by another X client (a desktop shortcut or another program): the "
-    "automation cannot be switched on until it is freed\n";
+constexpr const char* kTakenTrace = kTraceHotKeyPris;
+const std::string kTakenError =
+    desktop::x11::RefusalLine(desktop::kModControl, desktop::kVkF1, desktop::x11::Refusal::OtherClientsGrab);
 
 // How a failed check shows a point.
 static void PrintTo(const TPoint& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
