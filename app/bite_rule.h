@@ -39,33 +39,36 @@ class BiteJudge {
 // - Rough water and drifting light move pixels within the ranges they have
 //   shown, or slower than the ranges learn, so they are learnt, not counted.
 // - The float's bob and sway are seen through: the ranges are learnt where
-//   the float stood, and a capture is compared at the offsets next to those
-//   the float has shown (a bob or a sway moves it a pixel at a time, a bite
-//   at once); after a wait, as far again as the float's own speed can have
-//   taken it. A tilt is learnt by the ranges at the float's ends.
+//   the float stood, found where it misfits them least, on both axes. Only
+//   offsets within the reach it has shown and no further from where it last
+//   stood than its measured speed takes it (a bob moves it a pixel at a time,
+//   a bite at once); after a wait, as far again as that speed goes.
+// - A tilt, and an edge that moves by less than a pixel, are seen through:
+//   each pixel is judged against its own ranges and its neighbours'.
 // - Rain streaks and glints cross a pixel within a frame or two: each frame
 //   judged is the median of the last three frames of the game (new pictures,
 //   not captures), which also drops a capture torn between two frames. A
-//   streak that lasts longer still crosses a row in a pixel or two: only
+//   streak that lasts longer still crosses a row in a few pixels: only
 //   pixels out of range beside another in their row count, and the scene's
-//   own widest share sets the bar.
+//   own widest share, of late, sets the bar.
 // - The ranges learn a frame, and the bar its share, only once it is
 //   kLagMs old: a bite that builds over a second is judged against the scene
 //   from before it began, and stands out as much as a sudden one.
+//
+// The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
  public:
-  // A bite is at least this share of the pixels out of range: more than the
-  // widest share heavy rain at night, rough water and a tilting float have
-  // reached alone on the matrix's tuning seed (2.6 %), less than the
-  // smallest bite there (a splash on a 32 px float, 3.6 %).
+  // A bite is at least this share of the pixels out of range: between the
+  // widest share heavy rain at night reached alone on the tuning seed
+  // (2.6 %) and the smallest bite there (a splash on a 32 px float, 3.6 %).
   static constexpr double kMinShare = 0.03;
   // ... and this many times the widest share the scene has reached alone of
-  // late: the scene's share wanders by up to half its peak from one gust or
-  // swell to the next on the tuning seed.
+  // late; at 2 no idle scene of the tuning seed passed it.
   static constexpr double kFactor = 2.0;
-  // The scene's peak share halves over this long: a gust long gone no longer
-  // hides a small bite, while one in the last seconds still counts. Several
-  // times the longest gap between the tuning seed's heavy-rain gusts.
+  // The scene's peak share halves over this long, so that a rain gust or a
+  // float still being learnt early in the watch does not hide a small bite
+  // for good. On the tuning seed, 4 s let heavy rain 3 px wide at night
+  // hook early (1 cast in 8); 10 s did not.
   static constexpr std::uint64_t kBarHalfLifeMs = 10000;
   // The first frames set up the ranges: until the bar has counted kSettleMs
   // of the scene, from kSettleFrames frames at least (a slow game or a
@@ -76,15 +79,12 @@ class BiteRule final : public BiteJudge {
   static constexpr double kSettleShare = 0.5;
   // How far a colour byte may stray beyond its range before the pixel
   // counts: light that drifts by half over 20 s moves a bright byte by up
-  // to 20 levels in the second the ranges lag behind.
+  // to 20 levels in the half second the ranges lag behind.
   static constexpr int kMargin = 24;
-  // The ranges learn a frame this long after it was seen (half the watch's
-  // age before then): a sudden bite is judged against the scene before it,
-  // and the ranges keep up with a float that tilts.
-  static constexpr std::uint64_t kLearnLagMs = 150;
-  // The bar takes a frame's share, and the float's reach and speed where it
-  // stood, this long after it was seen: longer than a bite takes to build,
-  // so that neither follows one.
+  // The ranges learn a frame, the bar its share and the float's reach and
+  // speed where it stood, this long after it was seen (half the watch's age
+  // before then). At 150 ms the ranges learnt spray that spreads over a
+  // second as it came, and it was never seen; at 500 ms it stands out.
   static constexpr std::uint64_t kLagMs = 500;
   // Levels a second by which a range narrows when the scene no longer shows
   // its ends: a range a swell or a streak widened to its full 255 levels
@@ -95,8 +95,8 @@ class BiteRule final : public BiteJudge {
   // Faster games are measured (FrameIntervalMs).
   static constexpr std::uint64_t kSlowestFrameMs = 100;
   // The float's speed is the farthest it moved within this long: a quarter
-  // of the shortest bob period seen in games, so the span is near its top
-  // speed, and a few frames even of the slowest game.
+  // of a bob over 2 s, where it moves fastest, and five frames even of the
+  // slowest game.
   static constexpr std::uint64_t kSpeedWindowMs = 500;
 
   struct Offset {
@@ -144,7 +144,6 @@ class BiteRule final : public BiteJudge {
  private:
   void Restart(int width, int height);
   bool SameAsLast(PixelView capture) const;
-  std::uint64_t LearnLagMs() const;
   std::uint64_t LagMs() const;
   void Learn(const Frame& frame, std::uint64_t at, Offset offset);
   void Widen();
