@@ -86,6 +86,7 @@ BiteRule::Frame BiteRule::FrameToJudge() const {
   return median;
 }
 
+std::uint64_t BiteRule::LearnLagMs() const { return std::min(kLearnLagMs, lastMs_ / 2); }
 std::uint64_t BiteRule::LagMs() const { return std::min(kLagMs, lastMs_ / 2); }
 
 void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset) {
@@ -129,7 +130,7 @@ void BiteRule::CountIntoBar(double share, std::uint64_t at) {
 void BiteRule::LearnUpTo(std::uint64_t elapsedMs) {
   bool learnt = false;
   for (Pending& p : pending_) {
-    if (p.At + LagMs() > elapsedMs) break;
+    if (p.At + LearnLagMs() > elapsedMs) break;
     if (p.Pixels.empty()) continue;
     Learn(p.Pixels, p.At, p.Where);
     p.Pixels = Frame();

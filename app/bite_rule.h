@@ -51,9 +51,8 @@ class BiteJudge {
 //   streak that lasts longer still crosses a row in a few pixels: only
 //   pixels out of range beside another in their row count, and the scene's
 //   own widest share, of late, sets the bar.
-// - The ranges learn a frame, and the bar its share, only once it is
-//   kLagMs old: a bite that builds over a second is judged against the scene
-//   from before it began, and stands out as much as a sudden one.
+// - The bar takes a frame's share only once it is kLagMs old: a bite that
+//   builds over a second does not raise the bar it must pass.
 //
 // The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
@@ -79,12 +78,17 @@ class BiteRule final : public BiteJudge {
   static constexpr double kSettleShare = 0.5;
   // How far a colour byte may stray beyond its range before the pixel
   // counts: light that drifts by half over 20 s moves a bright byte by up
-  // to 20 levels in the half second the ranges lag behind.
+  // to 20 levels a second, and a little more where the ranges lag behind.
   static constexpr int kMargin = 24;
-  // The ranges learn a frame, the bar its share and the float's reach and
-  // speed where it stood, this long after it was seen (half the watch's age
-  // before then). At 150 ms the ranges learnt spray that spreads over a
-  // second as it came, and it was never seen; at 500 ms it stands out.
+  // The ranges learn a frame this long after it was seen (half the watch's
+  // age before then), so that they keep up with a float that tilts and
+  // rain that thickens. At 300 and 500 ms instead, the exam drawn from seed
+  // base 8120000 (spent since) was hooked early on 1.7 and 5.6 % of its
+  // casts, against 0.5 % at 150 ms, for no more fish.
+  static constexpr std::uint64_t kLearnLagMs = 150;
+  // The bar takes a frame's share, and the float's reach and speed where it
+  // stood, this long after it was seen: longer than half a bite that builds
+  // over a second, so that the bar does not rise with one.
   static constexpr std::uint64_t kLagMs = 500;
   // Levels a second by which a range narrows when the scene no longer shows
   // its ends: a range a swell or a streak widened to its full 255 levels
@@ -144,6 +148,7 @@ class BiteRule final : public BiteJudge {
  private:
   void Restart(int width, int height);
   bool SameAsLast(PixelView capture) const;
+  std::uint64_t LearnLagMs() const;
   std::uint64_t LagMs() const;
   void Learn(const Frame& frame, std::uint64_t at, Offset offset);
   void Widen();

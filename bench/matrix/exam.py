@@ -31,7 +31,10 @@ import validate  # noqa: E402
 # then changed after: the tuning seed, the matrix's seed, the validation's.
 TUNING_SEEDS = sorted({validate.TUNING_SEED, matrix.SEED, *validate.HELD_OUT})
 # The exam's own seeds: SEED_BASE and the CASES seeds after it.
-SEED_BASE = 7_340_000
+SEED_BASE = 8_560_000
+# Exams whose figures were read before the rule was changed: spent, like the
+# tuning seeds, and never drawn again (seed base, cases).
+SPENT_EXAMS = [(7_340_000, 150), (8_120_000, 150)]
 # Seeds of trial runs of this script and of the pond's new conditions, made
 # to see that they run: their figures were never read, and they are no
 # exam's and no tuning's.
@@ -209,6 +212,13 @@ def write_docs(docs, report):
         f"its scenes drawn with Python's `random` seeded with {report['seedBase']}. Never to be used for tuning; "
         "if the rule is changed after this page has been read, the exam is drawn again from a new seed base.",
         "",
+        "Exams drawn before and spent, their figures read before the rule was changed (never used again, "
+        "for the exam or for tuning): "
+        + ", ".join(f"pond seeds {b} to {b + n - 1}" for b, n in SPENT_EXAMS)
+        + ". After the first (seed base 7340000), the rule's lags were changed on seed 19; the second "
+        "(8120000) then compared three lags for the ranges (150, 300, 500 ms) and the one kept was "
+        "chosen on it. This exam was drawn anew after both.",
+        "",
         f"Trial runs of the script, whose figures were never read (not the exam's, not for tuning): pond seeds "
         f"{DEV_SEEDS[0]} to {DEV_SEEDS[1]}.",
         "",
@@ -248,9 +258,10 @@ def main(argv):
     if cases < 1 or casts < 1:
         sys.exit("exam.py: --cases and --casts are 1 or more")
     seeds = range(seed_base, seed_base + cases)
-    clash = sorted(set(seeds) & set(TUNING_SEEDS))
+    spent = {s for b, n in SPENT_EXAMS for s in range(b, b + n)}
+    clash = sorted(set(seeds) & (set(TUNING_SEEDS) | spent))
     if clash:
-        sys.exit(f"exam.py: seeds {clash} were used for tuning; take another --seed-base")
+        sys.exit(f"exam.py: seeds {clash[0]} to {clash[-1]} were used for tuning or a spent exam; take another --seed-base")
     if seed_base != SEED_BASE and not DEV_SEEDS[0] <= seed_base <= DEV_SEEDS[1]:
         print(f"[exam] seed base {seed_base} is neither the exam's nor a trial's: record it in exam.py",
               file=sys.stderr, flush=True)

@@ -99,15 +99,22 @@ std::vector<std::uint32_t> Draw(const Scene& s, std::uint64_t t) {
                              : row < 0.54 ? Rgb(42, 26, 18)
                                           : Rgb(242, 242, 238);
       if (biting && s.Kind == Bite::Flash) colour = Mix(colour, Rgb(255, 250, 236), 0.6);
-      const bool lower = v >= fh / 2.0;
-      if (biting && lower && s.Kind == Bite::Spread &&
-          Hash(std::uint64_t(x), std::uint64_t(y)) % 1000 < std::min<std::uint64_t>(1000, age)) {
-        colour = Rgb(184, 218, 234);
-      }
       at(x, y) = colour;
     }
   }
   const int top = 4 + int(dy);
+  if (biting && s.Kind == Bite::Spread) {
+    // Droplets of 3 x 3, one more at a time, in places that stay on the
+    // float's lower half: some three quarters of it covered after a second.
+    const int drops = fw * (fh / 2) * 154 / 1000 * int(std::min<std::uint64_t>(age, 1000)) / 1000;
+    for (int k = 0; k < drops; ++k) {
+      const int x = 6 + int(dx) + int(Hash(std::uint64_t(k), 3) % std::uint32_t(fw - 2));
+      const int y = top + fh / 2 + int(Hash(std::uint64_t(k), 4) % std::uint32_t(fh / 2 - 2));
+      for (int ddy = 0; ddy < 3; ++ddy)
+        for (int ddx = 0; ddx < 3; ++ddx)
+          if (y + ddy >= 0 && y + ddy < H) at(x + ddx, y + ddy) = Rgb(184, 218, 234);
+    }
+  }
   if (biting && s.Kind == Bite::Splash && age < 500) {
     // Spray over a sixth of the float's lower half.
     for (int k = 0; k < 12; ++k) {
