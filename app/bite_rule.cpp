@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop/pixels.h"
-
 bool ZoneSurveillable(std::int64_t largeur, std::int64_t hauteur) { return largeur >= 10 && hauteur >= 10; }
+
+BiteRule::Overlap BiteRule::OverlapAt(Offset offset) const {
+  return {std::max(0, offset.Dx), std::min(width_, width_ + offset.Dx), std::max(0, offset.Dy),
+          std::min(height_, height_ + offset.Dy)};
+}
+
+double BiteRule::PeakAt(std::uint64_t at) const {
+  return peak_ * std::exp2(-double(at - peakAt_) / double(kBarHalfLifeMs));
+}
 
 void BiteRule::Restart(int width, int height) {
   const std::uint64_t at = lastMs_;
@@ -100,12 +107,11 @@ void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset) {
   learntAt_ = at;
   // Learnt where the float stood in the ranges, so that its motion does not
   // widen them: what the frame shows at (x, y), the ranges hold at (x - dx, y - dy).
-  const int firstY = std::max(0, offset.Dy), lastY = std::min(height_, height_ + offset.Dy);
-  const int firstX = std::max(0, offset.Dx), lastX = std::min(width_, width_ + offset.Dx);
-  for (int y = firstY; y < lastY; ++y) {
+  const Overlap o = OverlapAt(offset);
+  for (int y = o.FirstY; y < o.LastY; ++y) {
     const std::size_t row = std::size_t(y) * std::size_t(width_);
     const std::size_t to = std::size_t(y - offset.Dy) * std::size_t(width_);
-    for (int x = firstX; x < lastX; ++x) {
+    for (int x = o.FirstX; x < o.LastX; ++x) {
       const std::size_t from = (row + std::size_t(x)) * 3, into = (to + std::size_t(x - offset.Dx)) * 3;
       for (std::size_t c = 0; c < 3; ++c) {
         const auto v = float(frame[from + c]);
@@ -117,8 +123,7 @@ void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset) {
 }
 
 void BiteRule::CountIntoBar(double share, std::uint64_t at) {
-  const double decayed = peak_ * std::exp2(-double(at - peakAt_) / double(kBarHalfLifeMs));
-  if (share >= decayed) {
+  if (share >= PeakAt(at)) {
     peak_ = share;
     peakAt_ = at;
   }
@@ -154,8 +159,8 @@ void BiteRule::Widen() {
   // of the float that moves by less than a pixel, or turns with a tilt, stays
   // within them; a bite moves or covers it further.
   const std::size_t w = std::size_t(width_), h = std::size_t(height_);
-  lowNear_ = low_;
-  highNear_ = high_;
+  lowNear_.resize(low_.size());
+  highNear_.resize(high_.size());
   std::vector<float> lows(low_.size()), highs(high_.size());
   for (std::size_t y = 0; y < h; ++y) {
     for (std::size_t x = 0; x < w; ++x) {
@@ -194,23 +199,20 @@ std::size_t BiteRule::CountBesideAnother(int rows, int columns) const {
 }
 
 double BiteRule::ShareAt(const Frame& frame, Offset offset) const {
-  const std::vector<float>& low = lowNear_;
-  const std::vector<float>& high = highNear_;
-  const int firstY = std::max(0, offset.Dy), lastY = std::min(height_, height_ + offset.Dy);
-  const int firstX = std::max(0, offset.Dx), lastX = std::min(width_, width_ + offset.Dx);
-  const int rows = lastY - firstY, columns = lastX - firstX;
+  const Overlap o = OverlapAt(offset);
+  const int rows = o.LastY - o.FirstY, columns = o.LastX - o.FirstX;
   if (rows <= 0 || columns <= 0) return 1;
   outside_.assign(std::size_t(rows) * std::size_t(columns), 0);
-  for (int y = firstY; y < lastY; ++y) {
+  for (int y = o.FirstY; y < o.LastY; ++y) {
     const std::size_t row = std::size_t(y) * std::size_t(width_);
     const std::size_t model = std::size_t(y - offset.Dy) * std::size_t(width_);
-    std::uint8_t* out = outside_.data() + std::size_t(y - firstY) * std::size_t(columns);
-    for (int x = firstX; x < lastX; ++x) {
+    std::uint8_t* out = outside_.data() + std::size_t(y - o.FirstY) * std::size_t(columns);
+    for (int x = o.FirstX; x < o.LastX; ++x) {
       const std::size_t at = (row + std::size_t(x)) * 3, from = (model + std::size_t(x - offset.Dx)) * 3;
       for (std::size_t c = 0; c < 3; ++c) {
         const auto v = float(frame[at + c]);
-        if (v < low[from + c] - kMargin || v > high[from + c] + kMargin) {
-          out[x - firstX] = 1;
+        if (v < lowNear_[from + c] - kMargin || v > highNear_[from + c] + kMargin) {
+          out[x - o.FirstX] = 1;
           break;
         }
       }
@@ -220,15 +222,14 @@ double BiteRule::ShareAt(const Frame& frame, Offset offset) const {
 }
 
 double BiteRule::MisfitAt(const Frame& frame, Offset offset) const {
-  const int firstY = std::max(0, offset.Dy), lastY = std::min(height_, height_ + offset.Dy);
-  const int firstX = std::max(0, offset.Dx), lastX = std::min(width_, width_ + offset.Dx);
-  const int rows = lastY - firstY, columns = lastX - firstX;
+  const Overlap o = OverlapAt(offset);
+  const int rows = o.LastY - o.FirstY, columns = o.LastX - o.FirstX;
   if (rows <= 0 || columns <= 0) return 1e300;
   double misfit = 0;
-  for (int y = firstY; y < lastY; ++y) {
+  for (int y = o.FirstY; y < o.LastY; ++y) {
     const std::size_t row = std::size_t(y) * std::size_t(width_);
     const std::size_t model = std::size_t(y - offset.Dy) * std::size_t(width_);
-    for (int x = firstX; x < lastX; ++x) {
+    for (int x = o.FirstX; x < o.LastX; ++x) {
       const std::size_t at = (row + std::size_t(x)) * 3, from = (model + std::size_t(x - offset.Dx)) * 3;
       for (std::size_t c = 0; c < 3; ++c) {
         const auto v = float(frame[at + c]);
@@ -309,8 +310,7 @@ bool BiteRule::Settled() const {
 
 double BiteRule::Threshold() const {
   if (!Settled()) return kSettleShare;
-  const double peak = peak_ * std::exp2(-double(lastMs_ - peakAt_) / double(kBarHalfLifeMs));
-  return std::max(kMinShare, kFactor * peak);
+  return std::max(kMinShare, kFactor * PeakAt(lastMs_));
 }
 
 bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {

@@ -106,7 +106,6 @@ class BiteRule final : public BiteJudge {
   struct Offset {
     int Dx = 0;
     int Dy = 0;
-    friend bool operator==(const Offset&, const Offset&) = default;
   };
   // The share of pixels out of range at the offset that fits best.
   struct Fit {
@@ -131,21 +130,24 @@ class BiteRule final : public BiteJudge {
   // What the rule has measured of the scene.
   // The game's frame interval: the median time between new pictures.
   std::uint64_t FrameIntervalMs() const;
-  // The farthest the float has moved within kSpeedWindowMs, in px a second,
-  // across and up and down.
-  struct Speed {
-    double X = 0;
-    double Y = 0;
-  };
-  Speed SpeedPxPerSecond() const { return speed_; }
-  // The offsets the float has shown, lowest and highest on each axis.
-  Offset ReachLow() const { return reachLow_; }
-  Offset ReachHigh() const { return reachHigh_; }
   // The last share of pixels out of range.
   double Share() const { return share_; }
   bool Settled() const;
 
  private:
+  // The float's speed, across and up and down, in px a second.
+  struct Speed {
+    double X = 0;
+    double Y = 0;
+  };
+  // Where a frame at an offset and the ranges overlap: the frame's columns
+  // and rows, last ones excluded.
+  struct Overlap {
+    int FirstX, LastX, FirstY, LastY;
+  };
+  Overlap OverlapAt(Offset offset) const;
+  // The scene's peak share as it has decayed by `at`.
+  double PeakAt(std::uint64_t at) const;
   void Restart(int width, int height);
   bool SameAsLast(PixelView capture) const;
   std::uint64_t LearnLagMs() const;

@@ -124,10 +124,6 @@ bool TForm1::ChercheLeBouchon() {
   // stops after a pixel or two. A zone too small to watch is delimited again
   // from its middle, the float looked for around it first if it has moved
   // off, and the other axis walked from the middle of the first.
-  const auto surveillable = [&] {
-    return ZoneSurveillable(std::int64_t{ZoneBouchon.Right} - ZoneBouchon.Left,
-                            std::int64_t{ZoneBouchon.Bottom} - ZoneBouchon.Top);
-  };
   // Where the bobber's cursor shows now: at `depuis`, or nearest it below,
   // above, right or left, up to kEcartRecherche pixels away.
   const auto retrouve = [&](TPoint depuis) -> std::optional<TPoint> {
@@ -148,7 +144,7 @@ bool TForm1::ChercheLeBouchon() {
     }
     return std::nullopt;
   };
-  for (int essai = 0; essai < CONST_NOUVELLESDELIMITATIONS && !surveillable(); ++essai) {
+  for (int essai = 0; essai < CONST_NOUVELLESDELIMITATIONS && !ZoneBouchonSurveillable(); ++essai) {
     M->Mess(kTraceNouvelleDelimitation);
     const std::optional<TPoint> depart = retrouve(MilieuZone(ZoneBouchon));
     if (!depart) continue;
