@@ -5,7 +5,9 @@
 //
 //   BENCH watch [--rounds=N]    bite-watch passes per second against bare captures
 //   BENCH search [--count=N]    bobber search: wall time against its own sleeps
-//   BENCH reaction [--bites=N]  bite shown by the pond -> right button down at the pond
+//   BENCH reaction [--bites=N] [--fps=N]
+//                               bite shown by the pond -> right button down at the pond,
+//                               the pond painting N frames a second (60 by default)
 //   BENCH idle [PROGRAM]        CPU of the program switched off, then its peak memory over a cycle
 //   BENCH memo                  trace line appended to the trace window, empty and at 100,000 lines
 //
@@ -356,10 +358,11 @@ void ReactionController() {
   RequestProgramClose();
 }
 
-int Reaction(int bites) {
+int Reaction(int bites, int framesPerSecond) {
   g_bitesWanted = bites;
   pond::PondOptions o;
   o.Seed = 11;
+  o.FramesPerSecond = framesPerSecond;
   // The bite comes once the watch has its reference, as at a real pond.
   o.BiteDelayMinMs = 9000;
   o.BiteDelayMaxMs = 11000;
@@ -388,7 +391,10 @@ int Reaction(int bites) {
     if (d >= 0) detect.push_back(d);
   const double worst = g_reaction.empty() ? 0 : *std::max_element(g_reaction.begin(), g_reaction.end());
   std::vector<std::string> f = {
-      Text("mode", "reaction"), Num("bites", stats.bites, "%.0f"), Num("catches", stats.catches, "%.0f"),
+      Text("mode", framesPerSecond == pond::kDefaultFramesPerSecond
+                       ? std::string("reaction")
+                       : "reaction_" + std::to_string(framesPerSecond) + "fps"),
+      Num("bites", stats.bites, "%.0f"), Num("catches", stats.catches, "%.0f"),
       Num("early_hooks", stats.earlyHooks, "%.0f"), Num("missed_bites", stats.missedBites, "%.0f"),
       Num("median_ms", Median(g_reaction), "%.1f"), Num("worst_ms", worst, "%.1f"),
       Num("median_to_hook_ms", Median(detect), "%.1f"), Num("median_model_ms", Median(model), "%.1f"),
@@ -506,12 +512,20 @@ int Main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
   if (mode == "watch") return Watch(IntOption(argc, argv, "--rounds=", 4));
   if (mode == "search") return Search(IntOption(argc, argv, "--count=", 5));
-  if (mode == "reaction") return Reaction(IntOption(argc, argv, "--bites=", 10));
+  if (mode == "reaction") {
+    const int fps = IntOption(argc, argv, "--fps=", pond::kDefaultFramesPerSecond);
+    if (fps < 10 || fps > 144) {
+      std::fprintf(stderr, "--fps: %d is not a frame rate between 10 and 144\n", fps);
+      return 2;
+    }
+    return Reaction(IntOption(argc, argv, "--bites=", 10), fps);
+  }
   if (mode == "memo") return Memo();
   if (mode == "idle") return Idle(argc > 2 ? argv[2] : BuiltProgram());
-  std::fprintf(stderr,
-               "usage: %s watch [--rounds=N] | search [--count=N] | reaction [--bites=N] | idle | memo\n",
-               argc > 0 ? argv[0] : "bench");
+  std::fprintf(
+      stderr,
+      "usage: %s watch [--rounds=N] | search [--count=N] | reaction [--bites=N] [--fps=N] | idle | memo\n",
+      argc > 0 ? argv[0] : "bench");
   return 2;
 }
 

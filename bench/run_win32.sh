@@ -20,6 +20,7 @@ run_mode() {
 run_mode 150 watch --rounds=4
 run_mode 150 search --count=5
 run_mode 420 reaction --bites=10
+run_mode 420 reaction --bites=10 --fps=30
 run_mode 300 memo
 run_mode 150 idle  # starts the tolvank.exe built beside it
 exit $BENCH_STATUS

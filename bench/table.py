@@ -124,6 +124,18 @@ add("  pond: bites / catches / early hooks / missed", "reaction",
     lambda s: f"{get(s, 'reaction', 'bites')} / {get(s, 'reaction', 'catches')} / "
               f"{get(s, 'reaction', 'early_hooks')} / {get(s, 'reaction', 'missed_bites')}")
 
+# A game at 30 frames a second: the rule needs its frames to judge, each 33 ms
+# apart instead of 17.
+GOAL_REACTION_30 = 110.0
+add("Reaction at 30 frames a second, median", "reaction_30fps",
+    lambda s: f"{get(s, 'reaction_30fps', 'median_ms'):.1f} ms over {len(get(s, 'reaction_30fps', 'reaction_ms', []))} bites"
+              f" (bites / catches / early / missed {get(s, 'reaction_30fps', 'bites')} / "
+              f"{get(s, 'reaction_30fps', 'catches')} / {get(s, 'reaction_30fps', 'early_hooks')} / "
+              f"{get(s, 'reaction_30fps', 'missed_bites')})",
+    f"<= {GOAL_REACTION_30:.0f} ms",
+    lambda s: len(get(s, "reaction_30fps", "reaction_ms", [])) >= 10
+    and get(s, "reaction_30fps", "median_ms") <= GOAL_REACTION_30)
+
 # The native program at pond.exe under Wine, each in a process of its own: the
 # pond's own bite-to-click, in the Linux column.
 GOAL_WINE_POND = 75.0
