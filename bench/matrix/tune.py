@@ -2,17 +2,28 @@
 """The bite rule's tuning runs: pond seed 19 only, the program's own cycle.
 
     tune.py CELL_PROGRAM [CASTS] [ROW,ROW,...]
+    tune.py CELL_PROGRAM scenes [CASES]
 
 Runs matrix_cell (the `bench` preset) for each row below at three bobber
 sizes and every bite style, CASTS casts a cell (3 by default), two at a time,
 and prints the cells that lost a fish, then each row's figures. The exam's
 seeds are never used here (exam.py refuses a seed base that overlaps 19).
+
+With `scenes`, draws CASES scenes (150 by default) as the exam does, from
+Python's random seeded with SCENE_DRAW, and runs each on pond seed 19, 4
+casts a case: the exam's mix of conditions, on the tuning seed. Prints the
+cases that lost a fish, the figures over all and per scene family.
 """
 import itertools
 import json
+import os
+import random
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import exam  # noqa: E402
 
 SEED = 19
 BASE = [f"--seed={SEED}", "--bite-min=9000", "--bite-max=11000", "--capture-us=1000"]
@@ -28,6 +39,10 @@ ROWS = [
     ("fps 144", ["--fps=144", "--bob=1"]),
     ("glints 100", ["--glints=100"]), ("glints 200 fps 20", ["--glints=200", "--fps=20"]),
     ("dip 3 bob 2", ["--dip=3", "--bob=2"]),
+    ("dip 3 bob 1 fps 27", ["--dip=3", "--bob=1", "--fps=27", "--rock=5"]),
+    ("bob 6", ["--bob=6"]), ("bob 6 sway 3 fps 25", ["--bob=6", "--sway=3", "--fps=25"]),
+    ("night rock 8 bob 3", ["--scene=night", "--rock=8", "--bob=3", "--rain=light", "--rain-width=2"]),
+    ("dusk drift glints", ["--scene=dusk", "--light-drift=30", "--glints=120", "--sway=2", "--bob=4"]),
     ("all", ["--bob=2", "--sway=2", "--rock=4", "--water=rough", "--rain=light", "--light-drift=40",
              "--cursor-margin=4"]),
 ]
@@ -46,10 +61,32 @@ def run(program, casts, job):
         return job, None
 
 
+# The scenes' draw: not a pond seed, and no exam's seed base.
+SCENE_DRAW = 1919
+
+
+def scenes(program, cases):
+    rng = random.Random(SCENE_DRAW)
+    drawn = [exam.draw_scene(rng) for _ in range(cases)]
+    with ThreadPoolExecutor(2) as pool:
+        cells = list(pool.map(lambda k: exam.run_case(program, k, SEED, drawn[k], 4, 1000), range(cases)))
+    results = [{"scene": drawn[k], "cell": c} for k, c in enumerate(cells) if c is not None]
+    for k, c in enumerate(cells):
+        if c is not None and (c["early"] or c["missed"]):
+            print(f"  {k:3d} {exam.describe(drawn[k])}: found {c['found']} caught {c['caught']} early {c['early']} "
+                  f"missed {c['missed']}")
+    for name, t in [("all", exam.tally(results))] + [
+            (n, exam.tally([r for r in results if member(r["scene"])])) for n, member in exam.FAMILIES]:
+        print(f"{name:24s} found {t['found']:4d} caught {t['caughtPct']:5.1f}% early {t['earlyPct']:4.1f}%")
+
+
 def main(argv):
     if not argv:
         sys.exit(__doc__.strip().splitlines()[2].strip())
     program = argv[0]
+    if len(argv) > 1 and argv[1] == "scenes":
+        scenes(program, int(argv[2]) if len(argv) > 2 else 150)
+        return
     casts = int(argv[1]) if len(argv) > 1 else 3
     rows = [r for r in ROWS if len(argv) < 3 or r[0] in argv[2].split(",")]
     totals = {}
