@@ -5,10 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-constexpr std::uint64_t kNever = ~std::uint64_t(0);
-}
-
 bool ZoneSurveillable(std::int64_t largeur, std::int64_t hauteur) { return largeur >= 10 && hauteur >= 10; }
 
 BiteRule::Overlap BiteRule::OverlapAt(Offset offset) const {
@@ -31,7 +27,6 @@ void BiteRule::Restart(int width, int height) {
   for (Frame& f : recent_) f.assign(pixels * 3, 0);
   low_.assign(pixels * 3, 0);
   high_.assign(pixels * 3, 0);
-  outSince_.assign(pixels, kNever);
 }
 
 bool BiteRule::SameAsLast(PixelView capture) const {
@@ -101,8 +96,7 @@ BiteRule::Frame BiteRule::FrameToJudge() const {
 std::uint64_t BiteRule::LearnLagMs() const { return std::min(kLearnLagMs, lastMs_ / 2); }
 std::uint64_t BiteRule::LagMs() const { return std::min(kLagMs, lastMs_ / 2); }
 
-void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset,
-                     const std::vector<std::uint8_t>& outOfRange) {
+void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset) {
   if (!learnt_) {
     for (std::size_t i = 0; i < frame.size(); ++i) low_[i] = high_[i] = frame[i];
     learnt_ = true;
@@ -118,13 +112,7 @@ void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset,
     const std::size_t row = std::size_t(y) * std::size_t(width_);
     const std::size_t to = std::size_t(y - offset.Dy) * std::size_t(width_);
     for (int x = o.FirstX; x < o.LastX; ++x) {
-      const std::size_t pixel = to + std::size_t(x - offset.Dx);
-      // Out of range in this frame and ever since: held for kHoldMs.
-      if (!outOfRange.empty() && outOfRange[pixel] && outSince_[pixel] <= at &&
-          lastMs_ < outSince_[pixel] + kHoldMs) {
-        continue;
-      }
-      const std::size_t from = (row + std::size_t(x)) * 3, into = pixel * 3;
+      const std::size_t from = (row + std::size_t(x)) * 3, into = (to + std::size_t(x - offset.Dx)) * 3;
       for (std::size_t c = 0; c < 3; ++c) {
         const auto v = float(frame[from + c]);
         low_[into + c] = std::min(v, low_[into + c] + narrow);
@@ -149,9 +137,8 @@ void BiteRule::LearnUpTo(std::uint64_t elapsedMs) {
   for (Pending& p : pending_) {
     if (p.At + LearnLagMs() > elapsedMs) break;
     if (p.Pixels.empty()) continue;
-    Learn(p.Pixels, p.At, p.Where, p.OutOfRange);
+    Learn(p.Pixels, p.At, p.Where);
     p.Pixels = Frame();
-    p.OutOfRange = {};
     learnt = true;
   }
   if (learnt) Widen();
@@ -299,17 +286,10 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
     if (misfit == 0) break;
   }
   best.Share = ShareAt(frame, best.At);
-  // At the edge of the offsets allowed, the float may have gone further
-  // than the rule knew it could: its misfit there tells nothing of the scene.
-  best.AtEdge = (best.At.Dx == x0 && x0 > -most) || (best.At.Dx == x1 && x1 < most) ||
-                (best.At.Dy == y0 && y0 > -most) || (best.At.Dy == y1 && y1 < most);
   return best;
 }
 
 void BiteRule::Follow(Offset at, std::uint64_t elapsedMs) {
-  if (at.Dx < reachLow_.Dx || at.Dy < reachLow_.Dy || at.Dx > reachHigh_.Dx || at.Dy > reachHigh_.Dy) {
-    reachGrewAt_ = elapsedMs;
-  }
   reachLow_ = {std::min(reachLow_.Dx, at.Dx), std::min(reachLow_.Dy, at.Dy)};
   reachHigh_ = {std::max(reachHigh_.Dx, at.Dx), std::max(reachHigh_.Dy, at.Dy)};
   moves_.erase(std::remove_if(moves_.begin(), moves_.end(),
@@ -322,27 +302,6 @@ void BiteRule::Follow(Offset at, std::uint64_t elapsedMs) {
   }
   const double perSecond = 1000.0 / double(kSpeedWindowMs);
   speed_ = {std::max(speed_.X, span.Dx * perSecond), std::max(speed_.Y, span.Dy * perSecond)};
-}
-
-std::vector<std::uint8_t> BiteRule::OutsideOfRanges(Offset at, std::uint64_t elapsedMs) {
-  // The pixels ShareAt last found out of range (at the fit), where they lie
-  // in the ranges; and since when each has stood out without a break.
-  const Overlap o = OverlapAt(at);
-  const int columns = o.LastX - o.FirstX;
-  std::vector<std::uint8_t> out(std::size_t(width_) * std::size_t(height_), 0);
-  for (int y = o.FirstY; y < o.LastY; ++y) {
-    const std::uint8_t* row = outside_.data() + std::size_t(y - o.FirstY) * std::size_t(columns);
-    for (int x = o.FirstX; x < o.LastX; ++x) {
-      const std::size_t pixel = std::size_t(y - at.Dy) * std::size_t(width_) + std::size_t(x - at.Dx);
-      out[pixel] = row[x - o.FirstX];
-      if (!out[pixel]) {
-        outSince_[pixel] = kNever;
-      } else if (outSince_[pixel] == kNever) {
-        outSince_[pixel] = elapsedMs;
-      }
-    }
-  }
-  return out;
 }
 
 bool BiteRule::Settled() const {
@@ -363,21 +322,16 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   Frame frame = FrameToJudge();
   LearnUpTo(elapsedMs);
   if (!learnt_) {
-    Learn(frame, elapsedMs, {}, {});
+    Learn(frame, elapsedMs, {});
     Widen();
   }
   const Fit fit = OutOfRange(frame);
   share_ = fit.Share;
-  // While the float still shows places it had not reached, a frame that fit
-  // on the edge of the offsets allowed may only have outrun the rule: there
-  // only a change of most of the capture is a bite, as in the first frames.
-  const bool outran = fit.AtEdge && elapsedMs < reachGrewAt_ + 2 * kLagMs;
-  bite_ = share_ > (outran ? std::max(Threshold(), kSettleShare) : Threshold());
+  bite_ = share_ > Threshold();
   // What the scene does alone sets the bar for what a bite must do, from
   // when the float's reach and speed are known a whole lag back.
-  const bool counted = !bite_ && !fit.AtEdge && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
-  pending_.push_back(
-      {elapsedMs, std::move(frame), fit.At, share_, bite_, counted, OutsideOfRanges(fit.At, elapsedMs)});
+  const bool counted = !bite_ && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
+  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, bite_, counted});
   if (!bite_) lastFit_ = fit.At, lastFitMs_ = elapsedMs;
   return bite_;
 }

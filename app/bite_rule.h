@@ -52,14 +52,7 @@ class BiteJudge {
 //   pixels out of range beside another in their row count, and the scene's
 //   own widest share, of late, sets the bar.
 // - The bar takes a frame's share only once it is kLagMs old: a bite that
-//   builds over a second does not raise the bar it must pass. Nor a frame
-//   that fit on the edge of where the float was allowed: a large bob
-//   outruns the reach the rule knows in the watch's first second, and its
-//   misfit then says nothing of the scene. While the float still shows
-//   places it had not reached, such a frame is a bite only if most of the
-//   capture changes.
-// - A pixel out of range without a break is learnt only after kHoldMs:
-//   spray that spreads over a second stays out while it spreads.
+//   builds over a second does not raise the bar it must pass.
 //
 // The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
@@ -97,13 +90,6 @@ class BiteRule final : public BiteJudge {
   // stood, this long after it was seen: longer than half a bite that builds
   // over a second, so that the bar does not rise with one.
   static constexpr std::uint64_t kLagMs = 500;
-  // A pixel that has stayed out of its range without a break is learnt
-  // only once it has stood out this long: longer than the slowest bite
-  // takes to build (a second), so that spray that spreads stays out of
-  // range while it spreads. A pixel back in range by the time its frame is
-  // learnt (a streak or a glint gone by) is learnt at once, as is what
-  // stays within a pixel's ranges and margin.
-  static constexpr std::uint64_t kHoldMs = 1200;
   // Levels a second by which a range narrows when the scene no longer shows
   // its ends: a range a swell or a streak widened to its full 255 levels
   // closes again within half a minute, the length of a watch.
@@ -125,7 +111,6 @@ class BiteRule final : public BiteJudge {
   struct Fit {
     double Share = 1;
     Offset At;
-    bool AtEdge = false;  // on the edge of the offsets the float was allowed
   };
   using Frame = std::vector<std::uint8_t>;  // red, green, blue of each pixel
 
@@ -167,9 +152,7 @@ class BiteRule final : public BiteJudge {
   bool SameAsLast(PixelView capture) const;
   std::uint64_t LearnLagMs() const;
   std::uint64_t LagMs() const;
-  void Learn(const Frame& frame, std::uint64_t at, Offset offset,
-             const std::vector<std::uint8_t>& outOfRange);
-  std::vector<std::uint8_t> OutsideOfRanges(Offset at, std::uint64_t elapsedMs);
+  void Learn(const Frame& frame, std::uint64_t at, Offset offset);
   void Widen();
   void CountIntoBar(double share, std::uint64_t at);
   void Follow(Offset at, std::uint64_t elapsedMs);
@@ -194,18 +177,15 @@ class BiteRule final : public BiteJudge {
     Offset Where;
     double Share;
     bool Bite;
-    bool Counted;                          // the bar takes its share: settled, and no bite
-    std::vector<std::uint8_t> OutOfRange;  // which pixels of the ranges it put out of range
+    bool Counted;  // the bar takes its share: settled, and no bite
   };
   std::vector<Pending> pending_;  // frames not yet old enough to learn from (pixels learnt: empty)
   std::vector<float> low_, high_;
-  std::vector<std::uint64_t> outSince_;    // since when each pixel of the ranges has stood out
   std::vector<float> lowNear_, highNear_;  // the ranges of each pixel and its neighbours
   bool learnt_ = false;
   std::uint64_t learntAt_ = 0;
   Offset reachLow_, reachHigh_, lastFit_;
   std::uint64_t lastFitMs_ = 0;
-  std::uint64_t reachGrewAt_ = 0;  // the last frame that showed the float beyond its reach
   struct Seen {
     std::uint64_t At;
     Offset Where;

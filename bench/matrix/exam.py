@@ -31,10 +31,10 @@ import validate  # noqa: E402
 # then changed after: the tuning seed, the matrix's seed, the validation's.
 TUNING_SEEDS = sorted({validate.TUNING_SEED, matrix.SEED, *validate.HELD_OUT})
 # The exam's own seeds: SEED_BASE and the CASES seeds after it.
-SEED_BASE = 9_710_000
+SEED_BASE = 9_950_000
 # Exams whose figures were read before the rule was changed: spent, like the
 # tuning seeds, and never drawn again (seed base, cases).
-SPENT_EXAMS = [(7_340_000, 150), (8_120_000, 150), (8_560_000, 150), (9_230_000, 150), (9_470_000, 150)]
+SPENT_EXAMS = [(7_340_000, 150), (8_120_000, 150), (8_560_000, 150), (9_230_000, 150), (9_470_000, 150), (9_710_000, 150)]
 # Seeds of trial runs of this script and of the pond's new conditions, made
 # to see that they run: their figures were never read, and they are no
 # exam's and no tuning's.
@@ -217,9 +217,10 @@ def write_docs(docs, report):
         + ", ".join(f"pond seeds {b} to {b + n - 1}" for b, n in SPENT_EXAMS)
         + ". After the first (seed base 7340000), the rule's lags were changed on seed 19; the second "
         "(8120000) then compared three lags for the ranges (150, 300, 500 ms) and the one kept was "
-        "chosen on it. After the third (8560000), the fourth (9230000) and the fifth (9470000), the rule was "
-        "changed on seed 19 (the fourth and the fifth had each judged the change before). This exam was drawn "
-        "anew after all five.",
+        "chosen on it. After the third (8560000), the rule was changed on seed 19 and judged on the fourth "
+        "(9230000), changed again and judged on the fifth (9470000), and changed a last time and judged on the "
+        "sixth (9710000); those changes hooked early more often on the real builds (a 3 px bob, 30 casts at "
+        "each pond) and were taken back. This exam was drawn anew after all six.",
         "",
         "Since the fourth, the tuning also runs scenes drawn as the exam draws them (Python's `random` seeded "
         "with 1919, `bench/matrix/tune.py CELL scenes`), every one on pond seed 19.",

@@ -23,6 +23,7 @@ import matrix  # noqa: E402  (the cells' rows and sizes)
 CELLS = {
     "default": (0, (48, 40), "plunge"),
     "bob2": (2, (48, 40), "plunge"),
+    "bob3": (3, (48, 40), "plunge"),
     "drift": (8, (48, 40), "plunge"),
     "dip": (0, (48, 40), "dip"),
     "rain-night": (13, (48, 40), "plunge"),
