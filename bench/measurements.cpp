@@ -32,6 +32,7 @@
 #include "desktop/forms.h"
 #include "desktop/platform.h"
 #include "pond/hosted_pond.h"
+#include "pond/pond_options.h"
 
 // ---------------------------------------------------------------- counters
 
@@ -513,12 +514,16 @@ int Main(int argc, char** argv) {
   if (mode == "watch") return Watch(IntOption(argc, argv, "--rounds=", 4));
   if (mode == "search") return Search(IntOption(argc, argv, "--count=", 5));
   if (mode == "reaction") {
-    const int fps = IntOption(argc, argv, "--fps=", pond::kDefaultFramesPerSecond);
-    if (fps < 10 || fps > 144) {
-      std::fprintf(stderr, "--fps: %d is not a frame rate between 10 and 144\n", fps);
-      return 2;
+    // The frame rate as every pond reads it, range and message included.
+    pond::PondCommandLine pondLine;
+    for (int i = 2; i < argc; ++i) {
+      if (std::string_view(argv[i]).starts_with("--fps=") &&
+          pond::ReadPondArgument(argv[i], pondLine) == pond::ArgumentRead::Malformed) {
+        std::fprintf(stderr, "%s\n", pondLine.Error.c_str());
+        return 2;
+      }
     }
-    return Reaction(IntOption(argc, argv, "--bites=", 10), fps);
+    return Reaction(IntOption(argc, argv, "--bites=", 10), pondLine.Options.FramesPerSecond);
   }
   if (mode == "memo") return Memo();
   if (mode == "idle") return Idle(argc > 2 ? argv[2] : BuiltProgram());

@@ -127,14 +127,13 @@ add("  pond: bites / catches / early hooks / missed", "reaction",
 # A game at 30 frames a second: the rule needs its frames to judge, each 33 ms
 # apart instead of 17.
 GOAL_REACTION_30 = 110.0
-add("Reaction at 30 frames a second, median", "reaction_30fps",
-    lambda s: f"{get(s, 'reaction_30fps', 'median_ms'):.1f} ms over {len(get(s, 'reaction_30fps', 'reaction_ms', []))} bites"
-              f" (bites / catches / early / missed {get(s, 'reaction_30fps', 'bites')} / "
-              f"{get(s, 'reaction_30fps', 'catches')} / {get(s, 'reaction_30fps', 'early_hooks')} / "
-              f"{get(s, 'reaction_30fps', 'missed_bites')})",
+R30 = "reaction_30fps"
+add("Reaction at 30 frames a second, median", R30,
+    lambda s: f"{get(s, R30, 'median_ms'):.1f} ms over {len(get(s, R30, 'reaction_ms', []))} bites "
+              "(bites / catches / early / missed " + " / ".join(
+                  str(get(s, R30, k)) for k in ("bites", "catches", "early_hooks", "missed_bites")) + ")",
     f"<= {GOAL_REACTION_30:.0f} ms",
-    lambda s: len(get(s, "reaction_30fps", "reaction_ms", [])) >= 10
-    and get(s, "reaction_30fps", "median_ms") <= GOAL_REACTION_30)
+    lambda s: len(get(s, R30, "reaction_ms", [])) >= 10 and get(s, R30, "median_ms") <= GOAL_REACTION_30)
 
 # The native program at pond.exe under Wine, each in a process of its own: the
 # pond's own bite-to-click, in the Linux column.

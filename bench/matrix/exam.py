@@ -158,6 +158,11 @@ def tally(results):
     return t
 
 
+def family_tallies(results):
+    """Each scene family's tally, its name in it."""
+    return [dict(tally([r for r in results if member(r["scene"])]), name=name) for name, member in FAMILIES]
+
+
 def verdict(t, caught_need, early_need):
     return t["found"] > 0 and t["caughtPct"] >= caught_need and t["earlyPct"] <= early_need
 
@@ -290,12 +295,9 @@ def main(argv):
                 "description": describe(scenes[k]), "cell": c} for k, c in enumerate(cells) if c is not None]
     overall = tally(results)
     overall["ok"] = verdict(overall, ALL_CAUGHT, ALL_EARLY)
-    families = []
-    for name, member in FAMILIES:
-        t = tally([r for r in results if member(r["scene"])])
-        t["name"] = name
+    families = family_tallies(results)
+    for t in families:
         t["ok"] = verdict(t, FAMILY_CAUGHT, FAMILY_EARLY)
-        families.append(t)
     report = {
         "seedBase": seed_base, "cases": cases, "castsPerCase": casts, "captureMicros": capture_us,
         "casesRun": len(results), "seconds": round(seconds, 1), "jobs": jobs, "tuningSeeds": TUNING_SEEDS,

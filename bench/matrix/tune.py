@@ -10,8 +10,8 @@ and prints the cells that lost a fish, then each row's figures. The exam's
 seeds are never used here (exam.py refuses a seed base that overlaps 19).
 
 With `scenes`, draws CASES scenes (150 by default) as the exam does, from
-Python's random seeded with SCENE_DRAW, and runs each on pond seed 19, 4
-casts a case: the exam's mix of conditions, on the tuning seed. Prints the
+Python's random seeded with SCENE_DRAW, and runs each on pond seed 19, as
+many casts a case as the exam: the exam's mix of conditions, on the tuning seed. Prints the
 cases that lost a fish, the figures over all and per scene family.
 """
 import itertools
@@ -69,15 +69,15 @@ def scenes(program, cases):
     rng = random.Random(SCENE_DRAW)
     drawn = [exam.draw_scene(rng) for _ in range(cases)]
     with ThreadPoolExecutor(2) as pool:
-        cells = list(pool.map(lambda k: exam.run_case(program, k, SEED, drawn[k], 4, 1000), range(cases)))
+        cells = list(pool.map(lambda k: exam.run_case(program, k, SEED, drawn[k], exam.CASTS, exam.CAPTURE_US),
+                              range(cases)))
     results = [{"scene": drawn[k], "cell": c} for k, c in enumerate(cells) if c is not None]
     for k, c in enumerate(cells):
         if c is not None and (c["early"] or c["missed"]):
             print(f"  {k:3d} {exam.describe(drawn[k])}: found {c['found']} caught {c['caught']} early {c['early']} "
                   f"missed {c['missed']}")
-    for name, t in [("all", exam.tally(results))] + [
-            (n, exam.tally([r for r in results if member(r["scene"])])) for n, member in exam.FAMILIES]:
-        print(f"{name:24s} found {t['found']:4d} caught {t['caughtPct']:5.1f}% early {t['earlyPct']:4.1f}%")
+    for t in [dict(exam.tally(results), name="all")] + exam.family_tallies(results):
+        print(f"{t['name']:24s} found {t['found']:4d} caught {t['caughtPct']:5.1f}% early {t['earlyPct']:4.1f}%")
 
 
 def main(argv):
