@@ -12,7 +12,7 @@ seeds are never used here (exam.py refuses a seed base that overlaps 19).
 With `scenes`, draws CASES scenes (150 by default) as the exam does, from
 Python's random seeded with SCENE_DRAW, and runs each on pond seed 19, as
 many casts a case as the exam: the exam's mix of conditions, on the tuning seed. Prints the
-cases that lost a fish, the figures over all and per scene family.
+cases that lost a fish, the figures over all, per scene family, per bite style and per bob.
 """
 import itertools
 import json
@@ -76,8 +76,14 @@ def scenes(program, cases):
         if c is not None and (c["early"] or c["missed"]):
             print(f"  {k:3d} {exam.describe(drawn[k])}: found {c['found']} caught {c['caught']} early {c['early']} "
                   f"missed {c['missed']}")
-    for t in [dict(exam.tally(results), name="all")] + exam.family_tallies(results):
-        print(f"{t['name']:24s} found {t['found']:4d} caught {t['caughtPct']:5.1f}% early {t['earlyPct']:4.1f}%")
+    # Beside the exam's families, each bite style and each bob apart: where the misses gather.
+    apart = ([(f"bite {style}", lambda s, style=style: s["style"] == style) for style in exam.STYLES]
+             + [(f"bob {bob} px", lambda s, bob=bob: s["bob"] == bob) for bob in range(7)])
+    tallies = [dict(exam.tally(results), name="all")] + exam.family_tallies(results)
+    tallies += [dict(exam.tally([r for r in results if member(r["scene"])]), name=name) for name, member in apart]
+    for t in tallies:
+        if t["found"]:
+            print(f"{t['name']:24s} found {t['found']:4d} caught {t['caughtPct']:5.1f}% early {t['earlyPct']:4.1f}%")
 
 
 def main(argv):
