@@ -158,9 +158,9 @@ def tally(results):
     return t
 
 
-def family_tallies(results):
-    """Each scene family's tally, its name in it."""
-    return [dict(tally([r for r in results if member(r["scene"])]), name=name) for name, member in FAMILIES]
+def family_tallies(results, families=FAMILIES):
+    """Each scene family's tally, its name in it: (name, test on a scene) pairs, the exam's by default."""
+    return [dict(tally([r for r in results if member(r["scene"])]), name=name) for name, member in families]
 
 
 def verdict(t, caught_need, early_need):

@@ -79,9 +79,7 @@ def scenes(program, cases):
     # Beside the exam's families, each bite style and each bob apart: where the misses gather.
     apart = ([(f"bite {style}", lambda s, style=style: s["style"] == style) for style in exam.STYLES]
              + [(f"bob {bob} px", lambda s, bob=bob: s["bob"] == bob) for bob in range(7)])
-    tallies = [dict(exam.tally(results), name="all")] + exam.family_tallies(results)
-    tallies += [dict(exam.tally([r for r in results if member(r["scene"])]), name=name) for name, member in apart]
-    for t in tallies:
+    for t in [dict(exam.tally(results), name="all")] + exam.family_tallies(results, exam.FAMILIES + apart):
         if t["found"]:
             print(f"{t['name']:24s} found {t['found']:4d} caught {t['caughtPct']:5.1f}% early {t['earlyPct']:4.1f}%")
 
