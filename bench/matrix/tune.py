@@ -2,7 +2,7 @@
 """The bite rule's tuning runs: pond seed 19 only, the program's own cycle.
 
     tune.py CELL_PROGRAM [CASTS] [ROW,ROW,...]
-    tune.py CELL_PROGRAM scenes [CASES]
+    tune.py CELL_PROGRAM scenes [CASES] [DRAW]
 
 Runs matrix_cell (the `bench` preset) for each row below at three bobber
 sizes and every bite style, CASTS casts a cell (3 by default), two at a time,
@@ -10,7 +10,8 @@ and prints the cells that lost a fish, then each row's figures. The exam's
 seeds are never used here (exam.py refuses a seed base that overlaps 19).
 
 With `scenes`, draws CASES scenes (150 by default) as the exam does, from
-Python's random seeded with SCENE_DRAW, and runs each on pond seed 19, as
+Python's random seeded with DRAW (SCENE_DRAW by default; other draws give two
+rules more scenes to be compared on), and runs each on pond seed 19, as
 many casts a case as the exam: the exam's mix of conditions, on the tuning seed. Prints the
 cases that lost a fish, the figures over all, per scene family, per bite style and per bob.
 """
@@ -65,8 +66,8 @@ def run(program, casts, job):
 SCENE_DRAW = 1919
 
 
-def scenes(program, cases):
-    rng = random.Random(SCENE_DRAW)
+def scenes(program, cases, draw=SCENE_DRAW):
+    rng = random.Random(draw)
     drawn = [exam.draw_scene(rng) for _ in range(cases)]
     with ThreadPoolExecutor(2) as pool:
         cells = list(pool.map(lambda k: exam.run_case(program, k, SEED, drawn[k], exam.CASTS, exam.CAPTURE_US),
@@ -89,7 +90,7 @@ def main(argv):
         sys.exit(__doc__.strip().splitlines()[2].strip())
     program = argv[0]
     if len(argv) > 1 and argv[1] == "scenes":
-        scenes(program, int(argv[2]) if len(argv) > 2 else 150)
+        scenes(program, int(argv[2]) if len(argv) > 2 else 150, int(argv[3]) if len(argv) > 3 else SCENE_DRAW)
         return
     casts = int(argv[1]) if len(argv) > 1 else 3
     rows = [r for r in ROWS if len(argv) < 3 or r[0] in argv[2].split(",")]
