@@ -234,7 +234,8 @@ def write_docs(docs, report):
         "not kept. This exam was drawn anew after all eight, for the rule as it stands.",
         "",
         "Since the fourth, the tuning also runs scenes drawn as the exam draws them (Python's `random` seeded "
-        "with 1919, `bench/matrix/tune.py CELL scenes`), every one on pond seed 19.",
+        "with 1919, `bench/matrix/tune.py CELL scenes`; since the eighth, with 2929 and 3939 as well, "
+        "`tune.py CELL scenes 150 DRAW`), every one on pond seed 19.",
         "",
         f"Trial runs of the script, whose figures were never read (not the exam's, not for tuning): pond seeds "
         f"{DEV_SEEDS[0]} to {DEV_SEEDS[1]}.",

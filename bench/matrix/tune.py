@@ -66,7 +66,7 @@ def run(program, casts, job):
 SCENE_DRAW = 1919
 
 
-def scenes(program, cases, draw=SCENE_DRAW):
+def scenes(program, cases=150, draw=SCENE_DRAW):
     rng = random.Random(draw)
     drawn = [exam.draw_scene(rng) for _ in range(cases)]
     with ThreadPoolExecutor(2) as pool:
@@ -90,7 +90,7 @@ def main(argv):
         sys.exit(__doc__.strip().splitlines()[2].strip())
     program = argv[0]
     if len(argv) > 1 and argv[1] == "scenes":
-        scenes(program, int(argv[2]) if len(argv) > 2 else 150, int(argv[3]) if len(argv) > 3 else SCENE_DRAW)
+        scenes(program, *(int(a) for a in argv[2:4]))
         return
     casts = int(argv[1]) if len(argv) > 1 else 3
     rows = [r for r in ROWS if len(argv) < 3 or r[0] in argv[2].split(",")]
