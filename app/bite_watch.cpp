@@ -32,6 +32,7 @@ TGuet::TGuet(TForm1& form) : form_(form), SDCReference(0) {
   SDCReference = TMoyenneDesSommes(form_.SommeDeControleInterieure(B));
   LeTemps = GetTickCount64();
   regle_.Sample(Interieur(), 0);
+  if (form_.SuiviDuGuet) form_.SuiviDuGuet(*this);
 }
 
 TGuet::~TGuet() { ReleaseDC(0, ScreenDC); }

@@ -1,6 +1,7 @@
 // Program entry: the start-up order, the message loop, and shutdown.
 #include "tolvank_project.h"
 
+#include "app/watch_record.h"
 #include "common/ltrace_unit.h"
 #include "tolvank_unit.h"
 
@@ -21,6 +22,7 @@ TDemarrage::~TDemarrage() {
 
 int Tolvank_project() {
   const TDemarrage demarrage;
+  RecordWatchesFromEnvironment(*Form1);
   Application->Run();
   return 0;
 }

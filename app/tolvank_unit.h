@@ -138,7 +138,8 @@ class TForm1 : public TForm {
   TRect ZoneBouchon;  // Right and Bottom inside: the last column and row still under the bobber
   std::uint64_t WowHandle = 0;
   bool CycleFini = false;
-  // Called after each pass of the bite watch; empty in the program. The
+  // Called after the bite watch's first capture and after each pass; empty
+  // in the program unless its watches are recorded (watch_record.h). The
   // catch-rate matrix reads the rule's measure there.
   std::function<void(const TGuet&)> SuiviDuGuet;
 

@@ -1,4 +1,9 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
 #include "app/bite_watch.h"
+#include "app/watch_record.h"
 #include "app_fixture.h"
 
 TEST(BiteMathTest, Averaging) {
@@ -177,4 +182,92 @@ TEST_F(BiteWatchTest, ShimmerIsNotABiteButADipIsSeenWithinTwoFrames) {
   ASSERT_GE(captures.size(), 2u);
   EXPECT_GE(captures.back().Time, from + 7000);
   EXPECT_LE(captures.back().Time, from + 7000 + 33 + 5);  // the next frame, and its capture
+}
+
+// A recorded watch, replayed to a rule of its own, gives the verdicts the
+// watch gave: the bite at its last pass and at no other.
+TEST_F(BiteWatchTest, ARecordedWatchReplaysToTheSameVerdicts) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolvank-watch-record-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ::setenv("TOLVANK_RECORD_WATCHES", folder.c_str(), 1);
+  SetUpBobber({400, 200, 440, 240}, {350, 150, 500, 300});
+  RecordWatchesFromEnvironment(*Form1);
+  ::unsetenv("TOLVANK_RECORD_WATCHES");
+  w.CaptureCostMs = 5;
+  const std::uint64_t from = w.Now();
+  game->BiteAt = from + 1500;
+  Form1->AttendQueCaMorde();
+  std::string error;
+  const auto passes = ReadWatchRecord((folder / "watch-0001.bin").string(), &error);
+  ASSERT_TRUE(passes) << error;
+  // A pass a capture, the rule's first at 0 ms.
+  EXPECT_EQ(passes->size(), Captures(from));
+  EXPECT_EQ(passes->front().ElapsedMs, 0u);
+  BiteRule replay;
+  for (std::size_t i = 0; i < passes->size(); ++i) {
+    EXPECT_EQ(replay.Sample((*passes)[i].View(), (*passes)[i].ElapsedMs), i + 1 == passes->size()) << i;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "watch-0002.bin"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(WatchRecordTest, ReadsBackWhatWasWrittenAndRefusesWhatIsNoRecord) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "tolvank-watch-record-read.bin";
+  // A pass of 3 x 2 out of rows 4 words apart, then one of 1 x 1.
+  const std::uint32_t pixels[8] = {1, 2, 3, 99, 0xFF102030u, 5, 6, 99};
+  ASSERT_TRUE(AppendPass(path.string(), true, {pixels, 3, 2, 4}, 0));
+  ASSERT_TRUE(AppendPass(path.string(), false, {pixels + 4, 1, 1, 1}, 17));
+  std::string error;
+  const auto passes = ReadWatchRecord(path.string(), &error);
+  ASSERT_TRUE(passes) << error;
+  ASSERT_EQ(passes->size(), 2u);
+  EXPECT_EQ((*passes)[0].Pixels, (std::vector<std::uint32_t>{1, 2, 3, 0xFF102030u, 5, 6}));
+  EXPECT_EQ((*passes)[1].ElapsedMs, 17u);
+  EXPECT_EQ((*passes)[1].Pixels, (std::vector<std::uint32_t>{0xFF102030u}));
+
+  const struct {
+    const char* name;
+    std::size_t keep;  // bytes of the record kept; 0: a file of other bytes
+    const char* error;
+  } kCases[] = {
+      {"other bytes", 0, "is no watch record"},
+      {"cut within a pass", 8 + 16 + 5 * 4, "ends within a pass"},
+      {"cut within a header", 8 + 16 + 6 * 4 + 10, "ends within a pass"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path cut = path.string() + ".cut";
+    if (c.keep == 0) {
+      std::FILE* f = std::fopen(cut.c_str(), "wb");
+      std::fputs("P6 3 2 255\n", f);
+      std::fclose(f);
+    } else {
+      std::filesystem::copy_file(path, cut, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::resize_file(cut, c.keep);
+    }
+    EXPECT_FALSE(ReadWatchRecord(cut.string(), &error));
+    EXPECT_EQ(error, c.error);
+    std::filesystem::remove(cut);
+  }
+  EXPECT_FALSE(ReadWatchRecord((path.string() + ".none"), &error));
+  EXPECT_EQ(error, "cannot be opened");
+  std::filesystem::remove(path);
+}
+
+// A folder that cannot be written: said once, and the watch goes on.
+TEST_F(BiteWatchTest, AnUnwritableRecordFolderIsSaidOnceAndTheWatchGoesOn) {
+  ::setenv("TOLVANK_RECORD_WATCHES", "/nonexistent/tolvank-watches", 1);
+  SetUpBobber({400, 200, 440, 240}, {350, 150, 500, 300});
+  RecordWatchesFromEnvironment(*Form1);
+  ::unsetenv("TOLVANK_RECORD_WATCHES");
+  w.CaptureCostMs = 5;
+  const std::uint64_t from = w.Now();
+  game->BiteAt = from + 1500;
+  testing::internal::CaptureStderr();
+  Form1->AttendQueCaMorde();
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "tolvank: cannot write the watch record in \"/nonexistent/tolvank-watches\": recording stopped\n");
+  EXPECT_LT(w.Now() - from, 2000u) << "the bite not seen";
 }
