@@ -57,6 +57,7 @@ bool TGuet::Passe() {
   form_.Label7->Repaint();
   form_.Label13->SetCaption(std::to_string(SDCReference.Reference()));
   ecouleALaPasse_ = Ecoule();
+  ++passes_;
   SDCReference.Ajoute(SDC, ecouleALaPasse_);
   return regle_.Sample(Interieur(), ecouleALaPasse_);
 }

@@ -53,6 +53,8 @@ class TGuet {
   // milliseconds into the watch.
   PixelView Interieur() const;
   std::uint64_t EcouleALaPasse() const { return ecouleALaPasse_; }
+  // Passes run so far: 0 at the rule's first capture.
+  std::uint64_t Passes() const { return passes_; }
   const BiteRule& Regle() const { return regle_; }
 
  private:
@@ -66,4 +68,5 @@ class TGuet {
   TMoyenneDesSommes SDCReference;
   std::uint64_t LeTemps = 0;
   std::uint64_t ecouleALaPasse_ = 0;
+  std::uint64_t passes_ = 0;
 };

@@ -17,7 +17,16 @@ void PutWord(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
 
 }  // namespace
 
-bool AppendPass(const std::string& path, bool first, PixelView capture, std::uint64_t elapsedMs) {
+bool WatchWriter::Append(const std::string& path, bool first, PixelView capture, std::uint64_t elapsedMs) {
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(std::size_t(capture.Width) * std::size_t(capture.Height));
+  for (int y = 0; y < capture.Height; ++y) {
+    const std::uint32_t* row = capture.Pixels + std::size_t(y) * std::size_t(capture.Stride);
+    pixels.insert(pixels.end(), row, row + capture.Width);
+  }
+  const bool same = !first && capture.Width == width_ && capture.Height == height_ && pixels == last_;
+  if (same && elapsedMs == lastMs_) return true;
+  lastMs_ = elapsedMs;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), first ? "wb" : "ab"),
                                                        &std::fclose);
   if (!file) return false;
@@ -27,11 +36,12 @@ bool AppendPass(const std::string& path, bool first, PixelView capture, std::uin
     PutWord(out, kWatchRecordVersion, 4);
   }
   PutWord(out, elapsedMs, 8);
-  PutWord(out, std::uint32_t(capture.Width), 4);
-  PutWord(out, std::uint32_t(capture.Height), 4);
-  for (int y = 0; y < capture.Height; ++y) {
-    const std::uint32_t* row = capture.Pixels + std::size_t(y) * std::size_t(capture.Stride);
-    for (int x = 0; x < capture.Width; ++x) PutWord(out, row[x], 4);
+  PutWord(out, same ? 0 : std::uint32_t(capture.Width), 4);
+  PutWord(out, same ? 0 : std::uint32_t(capture.Height), 4);
+  if (!same) {
+    for (const std::uint32_t pixel : pixels) PutWord(out, pixel, 4);
+    width_ = capture.Width, height_ = capture.Height;
+    last_ = std::move(pixels);
   }
   return std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
 }
@@ -42,20 +52,18 @@ void RecordWatchesFromEnvironment(TForm1& form) {
   struct State {
     std::string Folder;
     int Watches = 0;
-    std::uint64_t LastMs = 0;
+    WatchWriter Writer;
     bool Failed = false;
   };
-  auto state = std::make_shared<State>(State{folder});
+  auto state = std::make_shared<State>();
+  state->Folder = folder;
   form.SuiviDuGuet = [state](const TGuet& guet) {
     if (state->Failed) return;
-    // A watch begins with its rule's first capture, at 0 ms.
-    const std::uint64_t at = guet.EcouleALaPasse();
-    const bool first = state->Watches == 0 || at == 0 || at < state->LastMs;
+    const bool first = guet.Passes() == 0;
     if (first) ++state->Watches;
-    state->LastMs = at;
     char name[32];
     std::snprintf(name, sizeof name, "/watch-%04d.bin", state->Watches);
-    if (!AppendPass(state->Folder + name, first, guet.Interieur(), at)) {
+    if (!state->Writer.Append(state->Folder + name, first, guet.Interieur(), guet.EcouleALaPasse())) {
       std::fprintf(stderr, "tolvank: cannot write the watch record in \"%s\": recording stopped\n",
                    state->Folder.c_str());
       state->Failed = true;
@@ -90,6 +98,13 @@ std::optional<std::vector<RecordedPass>> ReadWatchRecord(const std::string& path
     if (!word(4, &width) || !word(4, &height)) return fail("ends within a pass");
     // A capture of the watch is a bobber's zone, never a screen's worth.
     if (width > 4096 || height > 4096) return fail("holds a pass of an impossible size");
+    if (width == 0 && height == 0) {
+      if (passes.empty()) return fail("repeats a pass before the first");
+      RecordedPass again = passes.back();
+      again.ElapsedMs = elapsed;
+      passes.push_back(std::move(again));
+      continue;
+    }
     RecordedPass pass{elapsed, int(width), int(height), {}};
     pass.Pixels.resize(std::size_t(width * height));
     for (std::uint32_t& pixel : pass.Pixels) {

@@ -201,9 +201,11 @@ TEST_F(BiteWatchTest, ARecordedWatchReplaysToTheSameVerdicts) {
   std::string error;
   const auto passes = ReadWatchRecord((folder / "watch-0001.bin").string(), &error);
   ASSERT_TRUE(passes) << error;
-  // A pass a capture, the rule's first at 0 ms.
-  EXPECT_EQ(passes->size(), Captures(from));
+  // The rule's first capture at 0 ms; at most a pass a capture.
+  EXPECT_LE(passes->size(), Captures(from));
+  EXPECT_GT(passes->size(), 100u);
   EXPECT_EQ(passes->front().ElapsedMs, 0u);
+  EXPECT_GE(passes->back().ElapsedMs, 1500u);
   BiteRule replay;
   for (std::size_t i = 0; i < passes->size(); ++i) {
     EXPECT_EQ(replay.Sample((*passes)[i].View(), (*passes)[i].ElapsedMs), i + 1 == passes->size()) << i;
@@ -214,17 +216,23 @@ TEST_F(BiteWatchTest, ARecordedWatchReplaysToTheSameVerdicts) {
 
 TEST(WatchRecordTest, ReadsBackWhatWasWrittenAndRefusesWhatIsNoRecord) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "tolvank-watch-record-read.bin";
-  // A pass of 3 x 2 out of rows 4 words apart, then one of 1 x 1.
+  // A pass of 3 x 2 out of rows 4 words apart; the same picture again in
+  // the same millisecond (left out) and later (a repeat); then one of 1 x 1.
   const std::uint32_t pixels[8] = {1, 2, 3, 99, 0xFF102030u, 5, 6, 99};
-  ASSERT_TRUE(AppendPass(path.string(), true, {pixels, 3, 2, 4}, 0));
-  ASSERT_TRUE(AppendPass(path.string(), false, {pixels + 4, 1, 1, 1}, 17));
+  WatchWriter writer;
+  ASSERT_TRUE(writer.Append(path.string(), true, {pixels, 3, 2, 4}, 0));
+  ASSERT_TRUE(writer.Append(path.string(), false, {pixels, 3, 2, 4}, 0));
+  ASSERT_TRUE(writer.Append(path.string(), false, {pixels, 3, 2, 4}, 9));
+  ASSERT_TRUE(writer.Append(path.string(), false, {pixels + 4, 1, 1, 1}, 17));
   std::string error;
   const auto passes = ReadWatchRecord(path.string(), &error);
   ASSERT_TRUE(passes) << error;
-  ASSERT_EQ(passes->size(), 2u);
+  ASSERT_EQ(passes->size(), 3u);
   EXPECT_EQ((*passes)[0].Pixels, (std::vector<std::uint32_t>{1, 2, 3, 0xFF102030u, 5, 6}));
-  EXPECT_EQ((*passes)[1].ElapsedMs, 17u);
-  EXPECT_EQ((*passes)[1].Pixels, (std::vector<std::uint32_t>{0xFF102030u}));
+  EXPECT_EQ((*passes)[1].ElapsedMs, 9u);
+  EXPECT_EQ((*passes)[1].Pixels, (*passes)[0].Pixels);
+  EXPECT_EQ((*passes)[2].ElapsedMs, 17u);
+  EXPECT_EQ((*passes)[2].Pixels, (std::vector<std::uint32_t>{0xFF102030u}));
 
   const struct {
     const char* name;
@@ -233,7 +241,7 @@ TEST(WatchRecordTest, ReadsBackWhatWasWrittenAndRefusesWhatIsNoRecord) {
   } kCases[] = {
       {"other bytes", 0, "is no watch record"},
       {"cut within a pass", 8 + 16 + 5 * 4, "ends within a pass"},
-      {"cut within a header", 8 + 16 + 6 * 4 + 10, "ends within a pass"},
+      {"cut within a header", 8 + 16 + 6 * 4 + 16 + 10, "ends within a pass"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
