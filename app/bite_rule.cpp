@@ -257,8 +257,11 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   int x0 = bounded(reachLow_.Dx - leewayX), x1 = bounded(reachHigh_.Dx + leewayX);
   int y0 = bounded(reachLow_.Dy - leewayY), y1 = bounded(reachHigh_.Dy + leewayY);
   // And no further from where it last stood than its speed takes it: a dip
-  // that stays within the float's bob is still a jump.
-  const double since = double(lastMs_ - lastFitMs_) / 1000.0;
+  // that stays within the float's bob is still a jump. Where it last stood
+  // is where it stood before the picture last stood still: a game that
+  // stalls for a second shows the float a second further on when it goes on.
+  const std::uint64_t stall = wait - std::min(wait, FrameIntervalMs());
+  const double since = double(lastMs_ - lastFitMs_ + stall) / 1000.0;
   const int stepX = 1 + int(std::lround(speed_.X * since)), stepY = 1 + int(std::lround(speed_.Y * since));
   if (lastFit_.Dx - stepX <= x1 && lastFit_.Dx + stepX >= x0) {
     x0 = std::max(x0, lastFit_.Dx - stepX), x1 = std::min(x1, lastFit_.Dx + stepX);

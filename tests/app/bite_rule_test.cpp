@@ -59,9 +59,11 @@ struct Scene {
   int SwayPx = 0;                               // side to side over 3.1 s
   double RockDeg = 0;                           // tilted either way over 2.7 s
   int DipPx = 6;
-  int StreakPx = 1;    // the rain streaks' width
-  bool Glint = false;  // bright specks over 11 % of the water for one frame at kGlintMs
-  int Width = 38;      // the capture's interior (38 x 30: a 40 x 32 capture)
+  int StreakPx = 1;           // the rain streaks' width
+  bool Glint = false;         // bright specks over 11 % of the water for one frame at kGlintMs
+  std::uint64_t StallAt = 0;  // the game holds its picture from then on, for StallMs
+  std::uint64_t StallMs = 0;
+  int Width = 38;  // the capture's interior (38 x 30: a 40 x 32 capture)
   int Height = 30;
 };
 
@@ -177,7 +179,9 @@ std::vector<std::uint32_t> Draw(const Scene& s, std::uint64_t t) {
 std::optional<std::uint64_t> Watch(const Scene& s) {
   BiteRule rule;
   for (std::uint64_t t = 0; t < 25000; t += s.CaptureEveryMs) {
-    std::vector<std::uint32_t> frame = Draw(s, t - t % s.FrameEveryMs);
+    std::uint64_t shown = t - t % s.FrameEveryMs;
+    if (shown >= s.StallAt && shown < s.StallAt + s.StallMs) shown = s.StallAt;
+    std::vector<std::uint32_t> frame = Draw(s, shown);
     if (s.TornAt != 0 && t == s.TornAt) {
       // The top half already shows the next frame; the bottom half is black.
       for (std::size_t i = frame.size() / 2; i < frame.size(); ++i) frame[i] = Rgb(0, 0, 0);
@@ -226,6 +230,9 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
            [](Scene& s) { s.BobPx = 2, s.FrameEveryMs = 300; }),
       with(scene("float bobs 3 px, captured every 500 ms", Bite::None),
            [](Scene& s) { s.BobPx = 3, s.CaptureEveryMs = 500; }),
+      // From 2 px down to 2 px up while the picture stood still.
+      with(scene("the game stalls for a second while the float bobs 2 px", Bite::None),
+           [](Scene& s) { s.BobPx = 2, s.StallAt = 4496, s.StallMs = 1008; }),
 
       scene("plunge", Bite::Plunge),
       with(scene("plunge in heavy rain at night", Bite::Plunge),
