@@ -13,7 +13,8 @@ BiteRule::Overlap BiteRule::OverlapAt(Offset offset) const {
 }
 
 double BiteRule::PeakAt(std::uint64_t at) const {
-  return peak_ * std::exp2(-double(at - peakAt_) / double(kBarHalfLifeMs));
+  return peak_ *
+         std::exp2(-double(at - peakAt_) / double(std::clamp<std::uint64_t>(peakAt_, 1, kBarHalfLifeMs)));
 }
 
 void BiteRule::Restart(int width, int height) {
@@ -136,6 +137,8 @@ void BiteRule::LearnUpTo(std::uint64_t elapsedMs) {
   bool learnt = false;
   for (Pending& p : pending_) {
     if (p.At + LearnLagMs() > elapsedMs) break;
+    // A frame over the bar waits for the next to say whether it was a bite.
+    if (p.Over && &p == &pending_.back()) break;
     if (p.Pixels.empty()) continue;
     Learn(p.Pixels, p.At, p.Where);
     p.Pixels = Frame();
@@ -145,7 +148,7 @@ void BiteRule::LearnUpTo(std::uint64_t elapsedMs) {
   std::size_t old = 0;
   while (old < pending_.size() && pending_[old].At + LagMs() <= elapsedMs && pending_[old].Pixels.empty()) {
     const Pending& p = pending_[old];
-    if (!p.Bite) {
+    if (!p.Over) {
       Follow(p.Where, p.At);
       if (p.Counted) CountIntoBar(p.Share, p.At);
     }
@@ -260,7 +263,10 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   // that stays within the float's bob is still a jump. Where it last stood
   // is where it stood before the picture last stood still: a game that
   // stalls for a second shows the float a second further on when it goes on.
-  const std::uint64_t stall = wait - std::min(wait, FrameIntervalMs());
+  // Only a picture that stood for longer than two frames of the slowest
+  // game is a stall: a float that bobs slowly in a scene otherwise still
+  // leaves the picture as it is for a few frames, and is where it was.
+  const std::uint64_t stall = wait > 2 * kSlowestFrameMs ? wait - FrameIntervalMs() : 0;
   const double since = double(lastMs_ - lastFitMs_ + stall) / 1000.0;
   const int stepX = 1 + int(std::lround(speed_.X * since)), stepY = 1 + int(std::lround(speed_.Y * since));
   if (lastFit_.Dx - stepX <= x1 && lastFit_.Dx + stepX >= x0) {
@@ -290,6 +296,43 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   }
   best.Share = ShareAt(frame, best.At);
   return best;
+}
+
+double BiteRule::LightChange(const Frame& frame) const {
+  // The light that changes over the whole scene changes every pixel by the
+  // same ratio; a bite changes some pixels only. The median ratio, over the
+  // pixels whose ranges are narrow and bright enough to tell it, where the
+  // float last stood.
+  std::vector<float> ratios;
+  const Overlap o = OverlapAt(lastFit_);
+  for (int y = o.FirstY; y < o.LastY; ++y) {
+    const std::size_t row = std::size_t(y) * std::size_t(width_);
+    const std::size_t model = std::size_t(y - lastFit_.Dy) * std::size_t(width_);
+    for (int x = o.FirstX; x < o.LastX; ++x) {
+      const std::size_t at = (row + std::size_t(x)) * 3, from = (model + std::size_t(x - lastFit_.Dx)) * 3;
+      float low = 0, high = 0, shown = 0;
+      for (std::size_t c = 0; c < 3; ++c)
+        low += low_[from + c], high += high_[from + c], shown += float(frame[at + c]);
+      if (low + high >= 2 * kLightFloor && high - low <= kLightSpread)
+        ratios.push_back(2 * shown / (low + high));
+    }
+  }
+  if (ratios.size() < 16) return 1;
+  std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
+void BiteRule::TakeOutLight(Frame* frame, std::uint64_t elapsedMs) {
+  if (!learnt_) return;
+  // After a long wait, still no more than by half at once: the light is
+  // never taken for gone.
+  const double most = std::min(0.5, kLightPerSecond * double(elapsedMs - litAt_) / 1000.0);
+  litAt_ = elapsedMs;
+  const double ratio = LightChange(*frame);
+  // Most of the bright pixels gone black is no light the scene has.
+  if (ratio > 0) light_ = std::clamp(ratio, light_ * (1 - most), light_ * (1 + most));
+  if (std::abs(light_ - 1) < 0.005) return;
+  for (std::uint8_t& v : *frame) v = std::uint8_t(std::min(255.0, std::round(double(v) / light_)));
 }
 
 void BiteRule::Follow(Offset at, std::uint64_t elapsedMs) {
@@ -328,13 +371,19 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
     Learn(frame, elapsedMs, {});
     Widen();
   }
+  TakeOutLight(&frame, elapsedMs);
   const Fit fit = OutOfRange(frame);
   share_ = fit.Share;
-  bite_ = share_ > Threshold();
+  const double bar = Threshold();
+  const bool over = share_ > bar;
+  bite_ = over && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || overBefore_);
+  overBefore_ = over;
   // What the scene does alone sets the bar for what a bite must do, from
   // when the float's reach and speed are known a whole lag back.
-  const bool counted = !bite_ && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
-  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, bite_, counted});
-  if (!bite_) lastFit_ = fit.At, lastFitMs_ = elapsedMs;
+  const bool counted = !over && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
+  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, over, counted});
+  // Where the float stands is not taken from a frame over the bar: a dip
+  // would take it along, a pixel a frame.
+  if (!over) lastFit_ = fit.At, lastFitMs_ = elapsedMs;
   return bite_;
 }

@@ -36,8 +36,8 @@ class BiteJudge {
 // has passed stops counting); a bite is a share of the pixels out of their
 // ranges that the scene's own motion has not reached of late.
 //
-// - Rough water and drifting light move pixels within the ranges they have
-//   shown, or slower than the ranges learn, so they are learnt, not counted.
+// - Rough water moves pixels within the ranges it has shown, or slower than
+//   the ranges learn, so it is learnt, not counted.
 // - The float's bob and sway are seen through: the ranges are learnt where
 //   the float stood, found where it misfits them least, on both axes. Only
 //   offsets within the reach it has shown and no further from where it last
@@ -53,6 +53,12 @@ class BiteJudge {
 //   own widest share, of late, sets the bar.
 // - The bar takes a frame's share only once it is kLagMs old: a bite that
 //   builds over a second does not raise the bar it must pass.
+// - Light that changes over the whole scene changes every pixel by the
+//   same ratio: it is measured and taken out of each frame before the frame
+//   is judged or learnt, so that the ranges need not widen with it.
+// - While the float moves, a share over the bar but under twice it is a bite
+//   only if the next frame shows one as well (what the fit missed for one
+//   frame is not a bite); until then the frame is not learnt.
 //
 // The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
@@ -64,10 +70,17 @@ class BiteRule final : public BiteJudge {
   // ... and this many times the widest share the scene has reached alone of
   // late; at 2 no idle scene of the tuning seed passed it.
   static constexpr double kFactor = 2.0;
-  // The scene's peak share halves over this long, so that a rain gust or a
-  // float still being learnt early in the watch does not hide a small bite
-  // for good. On the tuning seed, 4 s let heavy rain 3 px wide at night
-  // hook early (1 cast in 8); 10 s did not.
+  // A share this many times the bar is a bite at once; under it, while the
+  // float moves, the next frame must show one as well. On the tuning scenes
+  // the second frame took the early hooks from 1.4 % to 0.3 % of the casts.
+  static constexpr double kAtOnceFactor = 2.0;
+  // The scene's peak share halves over this long, so that a rain gust does
+  // not hide a small bite for good; on the tuning seed, 4 s let heavy rain
+  // 3 px wide at night hook early (1 cast in 8), 10 s did not. A peak reached
+  // earlier in the watch halves over as long as the rule had watched then:
+  // early shares come from ranges still learning the float's motion, and
+  // kept for 10 s they held the bar over a dip's share (the tuning scenes:
+  // 79.6 % caught, 82.6 % with the shorter half-life).
   static constexpr std::uint64_t kBarHalfLifeMs = 10000;
   // The first frames set up the ranges: until the bar has counted kSettleMs
   // of the scene, from kSettleFrames frames at least (a slow game or a
@@ -79,6 +92,8 @@ class BiteRule final : public BiteJudge {
   // How far a colour byte may stray beyond its range before the pixel
   // counts: light that drifts by half over 20 s moves a bright byte by up
   // to 20 levels a second, and a little more where the ranges lag behind.
+  // The light is taken out of each frame now, but measured where the float
+  // stood a frame before; a smaller margin has not been tried since.
   static constexpr int kMargin = 24;
   // The ranges learn a frame this long after it was seen (half the watch's
   // age before then), so that they keep up with a float that tilts and
@@ -103,6 +118,16 @@ class BiteRule final : public BiteJudge {
   // slowest game.
   static constexpr std::uint64_t kSpeedWindowMs = 500;
 
+  // Light is measured on pixels bright enough to tell a ratio (the sum of
+  // their bytes: at 96, a level is 1 % of it) and whose ranges are narrow
+  // (90 levels over three bytes): a wider range has seen an edge or water
+  // move, and its ratio says where the float stands more than the light.
+  static constexpr float kLightFloor = 96, kLightSpread = 90;
+  // Light over a whole scene changes over seconds: a ratio that changes
+  // faster than by a quarter a second is the float's motion or a bite (a
+  // float that has moved away from where it was measured leaves water there).
+  static constexpr double kLightPerSecond = 0.25;
+
   struct Offset {
     int Dx = 0;
     int Dy = 0;
@@ -119,11 +144,12 @@ class BiteRule final : public BiteJudge {
   // Sample's steps, in order. Whether a capture is a new frame of the game
   // (a new picture, or one that has stood for two frames); the frame to
   // judge, the median of the last three; the ranges and the bar learning
-  // the frames old enough; the share out of range at the best offset; and
-  // the bar a bite must pass.
+  // the frames old enough; the light's change taken out of the frame; the
+  // share out of range at the best offset; and the bar a bite must pass.
   bool TakeFrame(PixelView capture, std::uint64_t elapsedMs);
   Frame FrameToJudge() const;
   void LearnUpTo(std::uint64_t elapsedMs);
+  void TakeOutLight(Frame* frame, std::uint64_t elapsedMs);
   Fit OutOfRange(const Frame& frame) const;
   double Threshold() const;
 
@@ -133,6 +159,8 @@ class BiteRule final : public BiteJudge {
   // The last share of pixels out of range.
   double Share() const { return share_; }
   bool Settled() const;
+  // Whether the float has been seen to move.
+  bool Moves() const { return speed_.X > 0 || speed_.Y > 0; }
 
  private:
   // The float's speed, across and up and down, in px a second.
@@ -156,6 +184,7 @@ class BiteRule final : public BiteJudge {
   void Widen();
   void CountIntoBar(double share, std::uint64_t at);
   void Follow(Offset at, std::uint64_t elapsedMs);
+  double LightChange(const Frame& frame) const;
   double ShareAt(const Frame& frame, Offset offset) const;
   double MisfitAt(const Frame& frame, Offset offset) const;
   std::size_t CountBesideAnother(int rows, int columns) const;
@@ -176,7 +205,7 @@ class BiteRule final : public BiteJudge {
     Frame Pixels;
     Offset Where;
     double Share;
-    bool Bite;
+    bool Over;     // over the bar: not followed, and not learnt before the next frame
     bool Counted;  // the bar takes its share: settled, and no bite
   };
   std::vector<Pending> pending_;  // frames not yet old enough to learn from (pixels learnt: empty)
@@ -195,7 +224,10 @@ class BiteRule final : public BiteJudge {
   mutable std::vector<std::uint8_t> outside_;  // which pixels are out, at one offset
   double share_ = 0;
   bool bite_ = false;
-  double peak_ = 0;  // the scene's widest share, as it stood at peakAt_
+  bool overBefore_ = false;  // the last frame's share was over the bar
+  double light_ = 1;         // the light as it stands, against the ranges
+  std::uint64_t litAt_ = 0;  // when it was last measured
+  double peak_ = 0;          // the scene's widest share, as it stood at peakAt_
   std::uint64_t peakAt_ = 0;
   std::uint64_t barFrom_ = 0, barTo_ = 0;  // the first and last frame the bar has counted
   int barFrames_ = 0;

@@ -50,7 +50,8 @@ constexpr std::uint64_t kGlintMs = 6000;  // a glint's one frame
 struct Scene {
   const char* Name;
   int BobPx = 0;         // rise and fall over 2 s
-  int DriftPercent = 0;  // darker by up to this much over 20 s
+  int DriftPercent = 0;  // darker by up to this much, back and forth
+  std::uint64_t DriftPeriodMs = 20000;
   Rain Rainfall = Rain::None;
   Bite Kind = Bite::None;                       // at kBiteMs
   std::uint64_t TornAt = 0;                     // a capture taken halfway through a repaint
@@ -164,8 +165,8 @@ std::vector<std::uint32_t> Draw(const Scene& s, std::uint64_t t) {
     }
   }
   if (s.DriftPercent > 0) {
-    const double f =
-        1 - s.DriftPercent / 100.0 * (1 - std::cos(2 * std::numbers::pi * double(t) / 20000)) / 2;
+    const double f = 1 - s.DriftPercent / 100.0 *
+                             (1 - std::cos(2 * std::numbers::pi * double(t) / double(s.DriftPeriodMs))) / 2;
     for (std::uint32_t& p : px) {
       const auto scale = [&](int shift) { return int(std::lround(double(Byte(p, shift)) * f)); };
       p = Rgb(scale(16), scale(8), scale(0));
@@ -208,6 +209,8 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
       scene("still float", Bite::None),
       with(scene("float bobs 3 px", Bite::None), [](Scene& s) { s.BobPx = 3; }),
       with(scene("light drifts 40 %", Bite::None), [](Scene& s) { s.DriftPercent = 40; }),
+      with(scene("light drifts 50 % over 10 s while the float bobs 3 px and tilts 4 degrees", Bite::None),
+           [](Scene& s) { s.DriftPercent = 50, s.DriftPeriodMs = 10000, s.BobPx = 3, s.RockDeg = 4; }),
       with(scene("rain", Bite::None), [](Scene& s) { s.Rainfall = Rain::Light; }),
       with(scene("a gust of heavy rain at night", Bite::None),
            [](Scene& s) { s.Rainfall = Rain::HeavyAtNight; }),
@@ -253,6 +256,12 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
       scene("spray spreads over a second", Bite::Spread),
       with(scene("spray spreads over a second, at 20 frames a second", Bite::Spread),
            [](Scene& s) { s.FrameEveryMs = 50; }),
+      with(scene("spray spreads over a second while the light drifts 50 % over 10 s", Bite::Spread),
+           [](Scene& s) { s.DriftPercent = 50, s.DriftPeriodMs = 10000; }),
+      with(scene("splash while the light drifts 50 % over 10 s", Bite::Splash),
+           [](Scene& s) { s.DriftPercent = 50, s.DriftPeriodMs = 10000; }),
+      with(scene("a 4 px dip while the float bobs 3 px and tilts 4 degrees", Bite::Dip),
+           [](Scene& s) { s.BobPx = 3, s.DipPx = 4, s.RockDeg = 4; }),
       with(scene("plunge at 20 frames a second", Bite::Plunge), [](Scene& s) { s.FrameEveryMs = 50; }),
       with(scene("plunge while the float bobs 2 px, captured every 300 ms", Bite::Plunge),
            [](Scene& s) { s.BobPx = 2, s.CaptureEveryMs = 300; }),
