@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+constexpr std::uint64_t kNever = ~std::uint64_t(0);
+}
+
 bool ZoneSurveillable(std::int64_t largeur, std::int64_t hauteur) { return largeur >= 10 && hauteur >= 10; }
 
 BiteRule::Overlap BiteRule::OverlapAt(Offset offset) const {
@@ -28,6 +32,7 @@ void BiteRule::Restart(int width, int height) {
   for (Frame& f : recent_) f.assign(pixels * 3, 0);
   low_.assign(pixels * 3, 0);
   high_.assign(pixels * 3, 0);
+  outSince_.assign(pixels, kNever);
 }
 
 bool BiteRule::SameAsLast(PixelView capture) const {
@@ -97,7 +102,8 @@ BiteRule::Frame BiteRule::FrameToJudge() const {
 std::uint64_t BiteRule::LearnLagMs() const { return std::min(kLearnLagMs, lastMs_ / 2); }
 std::uint64_t BiteRule::LagMs() const { return std::min(kLagMs, lastMs_ / 2); }
 
-void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset) {
+void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset,
+                     const std::vector<std::uint8_t>& held) {
   if (!learnt_) {
     for (std::size_t i = 0; i < frame.size(); ++i) low_[i] = high_[i] = frame[i];
     learnt_ = true;
@@ -113,7 +119,12 @@ void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset) {
     const std::size_t row = std::size_t(y) * std::size_t(width_);
     const std::size_t to = std::size_t(y - offset.Dy) * std::size_t(width_);
     for (int x = o.FirstX; x < o.LastX; ++x) {
-      const std::size_t from = (row + std::size_t(x)) * 3, into = (to + std::size_t(x - offset.Dx)) * 3;
+      const std::size_t pixel = to + std::size_t(x - offset.Dx);
+      // Out in this frame and ever since: held until it has stood out kHoldMs.
+      if (!held.empty() && held[pixel] && outSince_[pixel] <= at && lastMs_ < outSince_[pixel] + kHoldMs) {
+        continue;
+      }
+      const std::size_t from = (row + std::size_t(x)) * 3, into = pixel * 3;
       for (std::size_t c = 0; c < 3; ++c) {
         const auto v = float(frame[from + c]);
         low_[into + c] = std::min(v, low_[into + c] + narrow);
@@ -140,7 +151,8 @@ void BiteRule::LearnUpTo(std::uint64_t elapsedMs) {
     // A frame over the bar waits for the next to say whether it was a bite.
     if (p.Over && &p == &pending_.back()) break;
     if (p.Pixels.empty()) continue;
-    Learn(p.Pixels, p.At, p.Where);
+    Learn(p.Pixels, p.At, p.Where, p.Outside);
+    p.Outside = {};
     p.Pixels = Frame();
     learnt = true;
   }
@@ -335,6 +347,27 @@ void BiteRule::TakeOutLight(Frame* frame, std::uint64_t elapsedMs) {
   for (std::uint8_t& v : *frame) v = std::uint8_t(std::min(255.0, std::round(double(v) / light_)));
 }
 
+std::vector<std::uint8_t> BiteRule::MarkOutside(Offset at, std::uint64_t elapsedMs) {
+  // The pixels ShareAt last found out of range (at the fit), where they lie
+  // in the ranges; and since when each has stood out without a break.
+  const Overlap o = OverlapAt(at);
+  const int columns = o.LastX - o.FirstX;
+  std::vector<std::uint8_t> out(std::size_t(width_) * std::size_t(height_), 0);
+  for (int y = o.FirstY; y < o.LastY; ++y) {
+    const std::uint8_t* row = outside_.data() + std::size_t(y - o.FirstY) * std::size_t(columns);
+    for (int x = o.FirstX; x < o.LastX; ++x) {
+      const std::size_t pixel = std::size_t(y - at.Dy) * std::size_t(width_) + std::size_t(x - at.Dx);
+      out[pixel] = row[x - o.FirstX];
+      if (!out[pixel]) {
+        outSince_[pixel] = kNever;
+      } else if (outSince_[pixel] == kNever) {
+        outSince_[pixel] = elapsedMs;
+      }
+    }
+  }
+  return out;
+}
+
 void BiteRule::Follow(Offset at, std::uint64_t elapsedMs) {
   reachLow_ = {std::min(reachLow_.Dx, at.Dx), std::min(reachLow_.Dy, at.Dy)};
   reachHigh_ = {std::max(reachHigh_.Dx, at.Dx), std::max(reachHigh_.Dy, at.Dy)};
@@ -368,7 +401,7 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   Frame frame = FrameToJudge();
   LearnUpTo(elapsedMs);
   if (!learnt_) {
-    Learn(frame, elapsedMs, {});
+    Learn(frame, elapsedMs, {}, {});
     Widen();
   }
   TakeOutLight(&frame, elapsedMs);
@@ -381,7 +414,8 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // What the scene does alone sets the bar for what a bite must do, from
   // when the float's reach and speed are known a whole lag back.
   const bool counted = !over && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
-  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, over, counted});
+  pending_.push_back(
+      {elapsedMs, std::move(frame), fit.At, share_, over, counted, MarkOutside(fit.At, elapsedMs)});
   // Where the float stands is not taken from a frame over the bar: a dip
   // would take it along, a pixel a frame.
   if (!over) lastFit_ = fit.At, lastFitMs_ = elapsedMs;

@@ -51,8 +51,10 @@ class BiteJudge {
 //   streak that lasts longer still crosses a row in a few pixels: only
 //   pixels out of range beside another in their row count, and the scene's
 //   own widest share, of late, sets the bar.
-// - The bar takes a frame's share only once it is kLagMs old: a bite that
-//   builds over a second does not raise the bar it must pass.
+// - The bar takes a frame's share only once it is kLagMs old, and a pixel
+//   that stays out of range is learnt only once it has stood out kHoldMs:
+//   a bite that builds over a second neither raises the bar it must pass
+//   nor is learnt while it builds.
 // - Light that changes over the whole scene changes every pixel by the
 //   same ratio: it is measured and taken out of each frame before the frame
 //   is judged or learnt, so that the ranges need not widen with it.
@@ -117,6 +119,12 @@ class BiteRule final : public BiteJudge {
   // of a bob over 2 s, where it moves fastest, and five frames even of the
   // slowest game.
   static constexpr std::uint64_t kSpeedWindowMs = 500;
+  // A pixel out of range in every frame since it went out is learnt only
+  // once it has stood out this long, longer than a bite takes to build:
+  // spray that spreads over a second stays out while it builds. On the
+  // tuning scenes (three draws) 84.1, 82.7 and 82.7 % caught against 81.6,
+  // 80.3 and 79.0 without it, as many hooked early.
+  static constexpr std::uint64_t kHoldMs = 1200;
 
   // Light is measured on pixels bright enough to tell a ratio (the sum of
   // their bytes: at 96, a level is 1 % of it) and whose ranges are narrow
@@ -180,7 +188,8 @@ class BiteRule final : public BiteJudge {
   bool SameAsLast(PixelView capture) const;
   std::uint64_t LearnLagMs() const;
   std::uint64_t LagMs() const;
-  void Learn(const Frame& frame, std::uint64_t at, Offset offset);
+  void Learn(const Frame& frame, std::uint64_t at, Offset offset, const std::vector<std::uint8_t>& held);
+  std::vector<std::uint8_t> MarkOutside(Offset at, std::uint64_t elapsedMs);
   void Widen();
   void CountIntoBar(double share, std::uint64_t at);
   void Follow(Offset at, std::uint64_t elapsedMs);
@@ -205,8 +214,9 @@ class BiteRule final : public BiteJudge {
     Frame Pixels;
     Offset Where;
     double Share;
-    bool Over;     // over the bar: not followed, and not learnt before the next frame
-    bool Counted;  // the bar takes its share: settled, and no bite
+    bool Over;                          // over the bar: not followed, and not learnt before the next frame
+    bool Counted;                       // the bar takes its share: settled, and no bite
+    std::vector<std::uint8_t> Outside;  // which pixels of the ranges it put out of range
   };
   std::vector<Pending> pending_;  // frames not yet old enough to learn from (pixels learnt: empty)
   std::vector<float> low_, high_;
@@ -222,6 +232,7 @@ class BiteRule final : public BiteJudge {
   std::vector<Seen> moves_;  // where the float stood over the last kSpeedWindowMs
   Speed speed_;
   mutable std::vector<std::uint8_t> outside_;  // which pixels are out, at one offset
+  std::vector<std::uint64_t> outSince_;        // since when each pixel of the ranges has stood out
   double share_ = 0;
   bool bite_ = false;
   bool overBefore_ = false;  // the last frame's share was over the bar
