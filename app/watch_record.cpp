@@ -97,8 +97,10 @@ std::optional<std::vector<RecordedPass>> ReadWatchRecord(const std::string& path
     std::uint64_t width = 0, height = 0;
     if (!word(4, &width) || !word(4, &height)) return fail("ends within a pass");
     // A capture of the watch is a bobber's zone, never a screen's worth.
-    if (width > 4096 || height > 4096) return fail("holds a pass of an impossible size");
-    if (width == 0 && height == 0) {
+    if (width > 4096 || height > 4096 || (width == 0) != (height == 0)) {
+      return fail("holds a pass of an impossible size");
+    }
+    if (width == 0) {
       if (passes.empty()) return fail("repeats a pass before the first");
       RecordedPass again = passes.back();
       again.ElapsedMs = elapsed;

@@ -50,6 +50,6 @@ struct RecordedPass {
   PixelView View() const { return {Pixels.data(), Width, Height, Width}; }
 };
 
-// A watch's file read back, each pass with its pixels; empty when it is not one (a short or foreign
-// file), with the reason in `error`.
+// A watch's file read back, each pass with its pixels; empty when it is not
+// one (a short or foreign file, a pass of no size), with the reason in `error`.
 std::optional<std::vector<RecordedPass>> ReadWatchRecord(const std::string& path, std::string* error);

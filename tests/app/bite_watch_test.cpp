@@ -236,19 +236,27 @@ TEST(WatchRecordTest, ReadsBackWhatWasWrittenAndRefusesWhatIsNoRecord) {
 
   const struct {
     const char* name;
-    std::size_t keep;  // bytes of the record kept; 0: a file of other bytes
+    std::size_t keep;  // bytes of the record kept; 0: a file written here
     const char* error;
   } kCases[] = {
       {"other bytes", 0, "is no watch record"},
       {"cut within a pass", 8 + 16 + 5 * 4, "ends within a pass"},
       {"cut within a header", 8 + 16 + 6 * 4 + 16 + 10, "ends within a pass"},
+      {"a pass 3 wide and 0 high", 0, "holds a pass of an impossible size"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path cut = path.string() + ".cut";
-    if (c.keep == 0) {
+    if (c.keep == 0 && std::string(c.error) == "is no watch record") {
       std::FILE* f = std::fopen(cut.c_str(), "wb");
       std::fputs("P6 3 2 255\n", f);
+      std::fclose(f);
+    } else if (c.keep == 0) {
+      // A header, then a pass 3 wide and 0 high: pixels of no rows.
+      const unsigned char flat[] = {'T', 'V', 'K', 'W', 1, 0, 0, 0, 5, 0, 0, 0,
+                                    0,   0,   0,   0,   3, 0, 0, 0, 0, 0, 0, 0};
+      std::FILE* f = std::fopen(cut.c_str(), "wb");
+      std::fwrite(flat, 1, sizeof flat, f);
       std::fclose(f);
     } else {
       std::filesystem::copy_file(path, cut, std::filesystem::copy_options::overwrite_existing);
