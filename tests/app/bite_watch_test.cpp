@@ -50,6 +50,18 @@ class BiteWatchTest : public AppTest {
     Form1->ZoneBouchon = zone;
   }
   std::size_t Captures(std::uint64_t from) const { return Entries(sim::LogKind::ScreenCapture, from).size(); }
+  // A float in a small window, its watches recorded in `folder`, a bite
+  // 1.5 s into the next watch; when that watch begins.
+  std::uint64_t SetUpRecordedBite(const char* folder) {
+    ::setenv("TOLVANK_RECORD_WATCHES", folder, 1);
+    SetUpBobber({400, 200, 440, 240}, {350, 150, 500, 300});
+    RecordWatchesFromEnvironment(*Form1);
+    ::unsetenv("TOLVANK_RECORD_WATCHES");
+    w.CaptureCostMs = 5;
+    const std::uint64_t from = w.Now();
+    game->BiteAt = from + 1500;
+    return from;
+  }
 };
 
 TEST_F(BiteWatchTest, RectanglesUnderTenPixelsAreRefused) {
@@ -190,13 +202,7 @@ TEST_F(BiteWatchTest, ARecordedWatchReplaysToTheSameVerdicts) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolvank-watch-record-test";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  ::setenv("TOLVANK_RECORD_WATCHES", folder.c_str(), 1);
-  SetUpBobber({400, 200, 440, 240}, {350, 150, 500, 300});
-  RecordWatchesFromEnvironment(*Form1);
-  ::unsetenv("TOLVANK_RECORD_WATCHES");
-  w.CaptureCostMs = 5;
-  const std::uint64_t from = w.Now();
-  game->BiteAt = from + 1500;
+  const std::uint64_t from = SetUpRecordedBite(folder.c_str());
   Form1->AttendQueCaMorde();
   std::string error;
   const auto passes = ReadWatchRecord((folder / "watch-0001.bin").string(), &error);
@@ -273,13 +279,7 @@ TEST(WatchRecordTest, ReadsBackWhatWasWrittenAndRefusesWhatIsNoRecord) {
 
 // A folder that cannot be written: said once, and the watch goes on.
 TEST_F(BiteWatchTest, AnUnwritableRecordFolderIsSaidOnceAndTheWatchGoesOn) {
-  ::setenv("TOLVANK_RECORD_WATCHES", "/nonexistent/tolvank-watches", 1);
-  SetUpBobber({400, 200, 440, 240}, {350, 150, 500, 300});
-  RecordWatchesFromEnvironment(*Form1);
-  ::unsetenv("TOLVANK_RECORD_WATCHES");
-  w.CaptureCostMs = 5;
-  const std::uint64_t from = w.Now();
-  game->BiteAt = from + 1500;
+  const std::uint64_t from = SetUpRecordedBite("/nonexistent/tolvank-watches");
   testing::internal::CaptureStderr();
   Form1->AttendQueCaMorde();
   EXPECT_EQ(
