@@ -347,6 +347,58 @@ void BiteRule::TakeOutLight(Frame* frame, std::uint64_t elapsedMs) {
   for (std::uint8_t& v : *frame) v = std::uint8_t(std::min(255.0, std::round(double(v) / light_)));
 }
 
+bool BiteRule::Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
+  // Where the float stands up or down, anywhere within a third of the capture.
+  const int most = std::max(1, std::min(width_, height_) / 3);
+  Place here{elapsedMs, fit.Dy};
+  double least = 1e300;
+  for (int dy = -most; dy <= most; ++dy) {
+    const double misfit = MisfitAt(frame, {fit.Dx, dy});
+    if (misfit < least) least = misfit, here.Dy = dy;
+  }
+  if (jumpSince_ == 0) {
+    // The line its own motion draws: from where it stood kJumpBaseMs before
+    // the last frame, to there.
+    onLine_ = false;
+    if (!places_.empty()) {
+      lineTo_ = places_.back();
+      for (auto p = places_.rbegin(); p != places_.rend(); ++p) {
+        if (p->At + kJumpBaseMs <= lineTo_.At) {
+          lineFrom_ = *p, onLine_ = true;
+          break;
+        }
+      }
+    }
+  }
+  bool jumped = false;
+  // After a stall the float has gone on along its bob, not along the line.
+  const std::uint64_t wait = *std::max_element(std::begin(waits_), std::end(waits_));
+  if (onLine_ && Settled() && wait <= 2 * kSlowestFrameMs) {
+    const double perMs = double(lineTo_.Dy - lineFrom_.Dy) / double(lineTo_.At - lineFrom_.At);
+    const double expected = lineTo_.Dy + perMs * double(elapsedMs - lineTo_.At);
+    const double down = here.Dy - expected;
+    // How far the scene's own frames strayed from their lines, before this jump.
+    const std::uint64_t until = jumpSince_ != 0 ? jumpSince_ : elapsedMs;
+    double stray = 0;
+    for (const Stray& s : strays_) {
+      if (s.At < until && s.At + kJumpNoiseMs >= until) stray = std::max(stray, s.Px);
+    }
+    jumped = down >= std::max(kJumpPx, stray + 1) &&
+             MisfitAt(frame, {fit.Dx, int(std::lround(expected))}) >= kJumpMisfitRatio * least;
+    strays_.push_back({elapsedMs, std::abs(down)});
+    while (strays_.front().At + kJumpNoiseMs < until) strays_.erase(strays_.begin());
+  }
+  if (!jumped) {
+    places_.push_back(here);
+    while (places_.size() > 2 && places_.front().At + 2 * kJumpBaseMs < elapsedMs)
+      places_.erase(places_.begin());
+    jumpSince_ = 0;
+  } else if (jumpSince_ == 0) {
+    jumpSince_ = std::max<std::uint64_t>(1, elapsedMs);
+  }
+  return jumped;
+}
+
 std::vector<std::uint8_t> BiteRule::MarkOutside(Offset at, std::uint64_t elapsedMs) {
   // The pixels ShareAt last found out of range (at the fit), where they lie
   // in the ranges; and since when each has stood out without a break.
@@ -408,9 +460,14 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   const Fit fit = OutOfRange(frame);
   share_ = fit.Share;
   const double bar = Threshold();
-  const bool over = share_ > bar;
-  bite_ = over && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || overBefore_);
-  overBefore_ = over;
+  // A frame where the float stands jumped down is not followed or learnt
+  // either; it is a bite once the float has stood there kJumpHoldMs.
+  const bool jumped = Jumped(frame, fit.At, elapsedMs);
+  const bool outside = share_ > bar;
+  bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || overBefore_)) ||
+          (jumped && elapsedMs >= jumpSince_ + kJumpHoldMs);
+  overBefore_ = outside;
+  const bool over = outside || jumped;
   // What the scene does alone sets the bar for what a bite must do, from
   // when the float's reach and speed are known a whole lag back.
   const bool counted = !over && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;

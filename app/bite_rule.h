@@ -61,6 +61,10 @@ class BiteJudge {
 // - While the float moves, a share over the bar but under twice it is a bite
 //   only if the next frame shows one as well (what the fit missed for one
 //   frame is not a bite); until then the frame is not learnt.
+// - A float that bobs can be followed down a pixel a frame by a small dip,
+//   and show no share: where it stands is also found anywhere up or down,
+//   and a float that stands well below where its own motion was taking it,
+//   for a few frames, has been pulled down.
 //
 // The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
@@ -126,6 +130,24 @@ class BiteRule final : public BiteJudge {
   // 80.3 and 79.0 without it, as many hooked early.
   static constexpr std::uint64_t kHoldMs = 1200;
 
+  // A bite that pulls the float down shows as a jump of where it stands,
+  // found anywhere up or down: this many pixels below where its own motion
+  // of the last kJumpBaseMs would have taken it (a bob curves away from
+  // that line by less than a pixel over a frame, and a position found to
+  // the pixel rounds by up to one more).
+  static constexpr double kJumpPx = 3;
+  static constexpr std::uint64_t kJumpBaseMs = 200;
+  // ... and only if the scene's own frames, over the last kJumpNoiseMs,
+  // strayed from that line by at least a pixel less: where the float's
+  // place is found only roughly (rain, glints, a steep tilt), more is needed.
+  static constexpr std::uint64_t kJumpNoiseMs = 1500;
+  // ... where the float misfits the ranges at least this many times less
+  // than where its motion would have taken it, in every frame for kJumpHoldMs
+  // (a dip holds the float down for some 600 ms; a rain streak or a glint
+  // that misleads the search for one frame does not).
+  static constexpr double kJumpMisfitRatio = 2;
+  static constexpr std::uint64_t kJumpHoldMs = 50;
+
   // Light is measured on pixels bright enough to tell a ratio (the sum of
   // their bytes: at 96, a level is 1 % of it) and whose ranges are narrow
   // (90 levels over three bytes): a wider range has seen an edge or water
@@ -153,12 +175,14 @@ class BiteRule final : public BiteJudge {
   // (a new picture, or one that has stood for two frames); the frame to
   // judge, the median of the last three; the ranges and the bar learning
   // the frames old enough; the light's change taken out of the frame; the
-  // share out of range at the best offset; and the bar a bite must pass.
+  // share out of range at the best offset; whether the float jumped down;
+  // and the bar a bite must pass.
   bool TakeFrame(PixelView capture, std::uint64_t elapsedMs);
   Frame FrameToJudge() const;
   void LearnUpTo(std::uint64_t elapsedMs);
   void TakeOutLight(Frame* frame, std::uint64_t elapsedMs);
   Fit OutOfRange(const Frame& frame) const;
+  bool Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
   double Threshold() const;
 
   // What the rule has measured of the scene.
@@ -233,6 +257,19 @@ class BiteRule final : public BiteJudge {
   Speed speed_;
   mutable std::vector<std::uint8_t> outside_;  // which pixels are out, at one offset
   std::vector<std::uint64_t> outSince_;        // since when each pixel of the ranges has stood out
+  struct Place {
+    std::uint64_t At;
+    int Dy;
+  };
+  std::vector<Place> places_;  // where the float stood up or down, frames without a jump
+  struct Stray {
+    std::uint64_t At;
+    double Px;
+  };
+  std::vector<Stray> strays_;    // how far each frame's place strayed from its line
+  Place lineFrom_{}, lineTo_{};  // the line a jump is measured from, held while it lasts
+  bool onLine_ = false;
+  std::uint64_t jumpSince_ = 0;  // when the jump began; 0: none
   double share_ = 0;
   bool bite_ = false;
   bool overBefore_ = false;  // the last frame's share was over the bar

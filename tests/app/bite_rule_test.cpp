@@ -262,6 +262,9 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
            [](Scene& s) { s.DriftPercent = 50, s.DriftPeriodMs = 10000; }),
       with(scene("a 4 px dip while the float bobs 3 px and tilts 4 degrees", Bite::Dip),
            [](Scene& s) { s.BobPx = 3, s.DipPx = 4, s.RockDeg = 4; }),
+      // Small enough to be followed down a pixel a frame by the best offset.
+      with(scene("a 3 px dip while the float bobs 1 px, sways and tilts, at 19 frames a second", Bite::Dip),
+           [](Scene& s) { s.BobPx = 1, s.DipPx = 3, s.SwayPx = 1, s.RockDeg = 6, s.FrameEveryMs = 52; }),
       with(scene("plunge at 20 frames a second", Bite::Plunge), [](Scene& s) { s.FrameEveryMs = 50; }),
       with(scene("plunge while the float bobs 2 px, captured every 300 ms", Bite::Plunge),
            [](Scene& s) { s.BobPx = 2, s.CaptureEveryMs = 300; }),
