@@ -149,8 +149,8 @@ class BiteRule final : public BiteJudge {
   // than where its motion would have taken it, in every frame for kJumpHoldMs
   // (a dip holds the float down for some 600 ms; a rain streak or a glint
   // that misleads the search for a frame or two does not). Without these
-  // three, 1.0 % of the tuning scenes' casts hooked early, as without the
-  // jump 0.5 %.
+  // three, 1.0 % of the tuning scenes' casts hooked early; with them 0.5 %,
+  // as many as without the jump.
   static constexpr double kJumpMisfitRatio = 2;
   static constexpr std::uint64_t kJumpHoldMs = 50;
 
