@@ -255,19 +255,32 @@ double BiteRule::MisfitAt(const Frame& frame, Offset offset) const {
   return misfit / (double(rows) * double(columns));
 }
 
+std::uint64_t BiteRule::Wait() const { return *std::max_element(std::begin(waits_), std::end(waits_)); }
+
+bool BiteRule::Stall(std::uint64_t wait) {
+  // Only a picture that stood for longer than two frames of the slowest
+  // game is a stall: a float that bobs slowly in a scene otherwise still
+  // leaves the picture as it is for a few frames, and is where it was.
+  return wait > 2 * kSlowestFrameMs;
+}
+
+int BiteRule::MostOffset() const {
+  // Never beyond a third of the capture: a float that has moved that far is
+  // no longer where the search found it.
+  return std::max(1, std::min(width_, height_) / 3);
+}
+
 BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   // A float that has risen, sunk or drifted a little is the same float,
   // wherever its motion has not yet taken it while the rule watched. Only
   // offsets next to those the float has shown: it moves a pixel at a time
   // from one frame to the next, a bite at once. After a wait, as far again
   // as its speed can have taken it meanwhile.
-  const std::uint64_t wait = *std::max_element(std::begin(waits_), std::end(waits_));
+  const std::uint64_t wait = Wait();
   const double seconds = double(LagMs() + wait) / 1000.0;
   const int leewayX = 1 + int(std::lround(speed_.X * seconds)),
             leewayY = 1 + int(std::lround(speed_.Y * seconds));
-  // Never beyond a third of the capture: a float that has moved that far is
-  // no longer where the search found it.
-  const int most = std::max(1, std::min(width_, height_) / 3);
+  const int most = MostOffset();
   const auto bounded = [most](int v) { return std::clamp(v, -most, most); };
   int x0 = bounded(reachLow_.Dx - leewayX), x1 = bounded(reachHigh_.Dx + leewayX);
   int y0 = bounded(reachLow_.Dy - leewayY), y1 = bounded(reachHigh_.Dy + leewayY);
@@ -275,10 +288,7 @@ BiteRule::Fit BiteRule::OutOfRange(const Frame& frame) const {
   // that stays within the float's bob is still a jump. Where it last stood
   // is where it stood before the picture last stood still: a game that
   // stalls for a second shows the float a second further on when it goes on.
-  // Only a picture that stood for longer than two frames of the slowest
-  // game is a stall: a float that bobs slowly in a scene otherwise still
-  // leaves the picture as it is for a few frames, and is where it was.
-  const std::uint64_t stall = wait > 2 * kSlowestFrameMs ? wait - FrameIntervalMs() : 0;
+  const std::uint64_t stall = Stall(wait) ? wait - FrameIntervalMs() : 0;
   const double since = double(lastMs_ - lastFitMs_ + stall) / 1000.0;
   const int stepX = 1 + int(std::lround(speed_.X * since)), stepY = 1 + int(std::lround(speed_.Y * since));
   if (lastFit_.Dx - stepX <= x1 && lastFit_.Dx + stepX >= x0) {
@@ -348,8 +358,8 @@ void BiteRule::TakeOutLight(Frame* frame, std::uint64_t elapsedMs) {
 }
 
 bool BiteRule::Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
-  // Where the float stands up or down, anywhere within a third of the capture.
-  const int most = std::max(1, std::min(width_, height_) / 3);
+  // Where the float stands up or down, anywhere it may be.
+  const int most = MostOffset();
   Place here{elapsedMs, fit.Dy};
   double least = 1e300;
   for (int dy = -most; dy <= most; ++dy) {
@@ -372,8 +382,7 @@ bool BiteRule::Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
   }
   bool jumped = false;
   // After a stall the float has gone on along its bob, not along the line.
-  const std::uint64_t wait = *std::max_element(std::begin(waits_), std::end(waits_));
-  if (onLine_ && Settled() && wait <= 2 * kSlowestFrameMs) {
+  if (onLine_ && Settled() && !Stall(Wait())) {
     const double perMs = double(lineTo_.Dy - lineFrom_.Dy) / double(lineTo_.At - lineFrom_.At);
     const double expected = lineTo_.Dy + perMs * double(elapsedMs - lineTo_.At);
     const double down = here.Dy - expected;

@@ -217,6 +217,11 @@ class BiteRule final : public BiteJudge {
   void Restart(int width, int height);
   bool SameAsLast(PixelView capture) const;
   std::uint64_t LearnLagMs() const;
+  // The longest the picture stood still before one of the frames judged.
+  std::uint64_t Wait() const;
+  static bool Stall(std::uint64_t wait);
+  // How far from where the search found it the float is looked for.
+  int MostOffset() const;
   std::uint64_t LagMs() const;
   void Learn(const Frame& frame, std::uint64_t at, Offset offset, const std::vector<std::uint8_t>& held);
   std::vector<std::uint8_t> MarkOutside(Offset at, std::uint64_t elapsedMs);
