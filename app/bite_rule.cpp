@@ -7,7 +7,16 @@
 
 namespace {
 constexpr std::uint64_t kNever = ~std::uint64_t(0);
+
+// How many of a row's pixels out are beside another out in the row.
+std::size_t BesideAnother(const std::uint8_t* row, int columns) {
+  std::size_t count = 0;
+  for (int x = 0; x < columns; ++x) {
+    if (row[x] && ((x > 0 && row[x - 1]) || (x + 1 < columns && row[x + 1]))) ++count;
+  }
+  return count;
 }
+}  // namespace
 
 bool ZoneSurveillable(std::int64_t largeur, std::int64_t hauteur) { return largeur >= 10 && hauteur >= 10; }
 
@@ -16,9 +25,12 @@ BiteRule::Overlap BiteRule::OverlapAt(Offset offset) const {
           std::min(height_, height_ + offset.Dy)};
 }
 
-double BiteRule::PeakAt(std::uint64_t at) const {
-  return peak_ *
-         std::exp2(-double(at - peakAt_) / double(std::clamp<std::uint64_t>(peakAt_, 1, kBarHalfLifeMs)));
+double BiteRule::Peak::When(std::uint64_t at) const {
+  return Share * std::exp2(-double(at - At) / double(std::clamp<std::uint64_t>(At, 1, kBarHalfLifeMs)));
+}
+
+void BiteRule::Peak::Take(double share, std::uint64_t at) {
+  if (share >= When(at)) Share = share, At = at;
 }
 
 void BiteRule::Restart(int width, int height) {
@@ -135,10 +147,7 @@ void BiteRule::Learn(const Frame& frame, std::uint64_t at, Offset offset,
 }
 
 void BiteRule::CountIntoBar(double share, std::uint64_t at) {
-  if (share >= PeakAt(at)) {
-    peak_ = share;
-    peakAt_ = at;
-  }
+  peak_.Take(share, at);
   if (barFrames_ == 0) barFrom_ = at;
   barTo_ = at;
   ++barFrames_;
@@ -163,6 +172,7 @@ void BiteRule::LearnUpTo(std::uint64_t elapsedMs) {
     if (!p.Over) {
       Follow(p.Where, p.At);
       if (p.Counted) CountIntoBar(p.Share, p.At);
+      if (p.PoseCounted) posePeak_.Take(p.PoseShare, p.At);
     }
     ++old;
   }
@@ -204,12 +214,8 @@ std::size_t BiteRule::CountBesideAnother(int rows, int columns) const {
   // bite moves or covers the float over several side by side. Only pixels
   // out of range beside another in their row count.
   std::size_t count = 0;
-  for (int y = 0; y < rows; ++y) {
-    const std::uint8_t* row = outside_.data() + std::size_t(y) * std::size_t(columns);
-    for (int x = 0; x < columns; ++x) {
-      if (row[x] && ((x > 0 && row[x - 1]) || (x + 1 < columns && row[x + 1]))) ++count;
-    }
-  }
+  for (int y = 0; y < rows; ++y)
+    count += BesideAnother(outside_.data() + std::size_t(y) * std::size_t(columns), columns);
   return count;
 }
 
@@ -450,7 +456,96 @@ bool BiteRule::Settled() const {
 
 double BiteRule::Threshold() const {
   if (!Settled()) return kSettleShare;
-  return std::max(kMinShare, kFactor * PeakAt(lastMs_));
+  return std::max(kMinShare, kFactor * peak_.When(lastMs_));
+}
+
+double BiteRule::PoseThreshold() const { return std::max(kPoseMinShare, kFactor * posePeak_.When(lastMs_)); }
+
+namespace {
+// Per row, the sum of `values` (three a pixel) over the row's first x pixels, x from 0 to width.
+template <typename Values>
+std::vector<std::uint32_t> RowSums(int width, int height, const Values& values) {
+  std::vector<std::uint32_t> sums(std::size_t(height) * std::size_t(width + 1), 0);
+  for (std::size_t y = 0; y < std::size_t(height); ++y) {
+    std::uint32_t* row = sums.data() + y * std::size_t(width + 1);
+    for (std::size_t x = 0; x < std::size_t(width); ++x) {
+      const std::size_t i = (y * std::size_t(width) + x) * 3;
+      row[x + 1] = row[x] + values(i) + values(i + 1) + values(i + 2);
+    }
+  }
+  return sums;
+}
+}  // namespace
+
+double BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const {
+  const std::size_t w = std::size_t(width_), stride = w + 1;
+  const std::vector<std::uint32_t> sums =
+      RowSums(width_, height_, [&](std::size_t i) { return std::uint32_t(frame[i]); });
+  std::size_t fewest = ~std::size_t(0);
+  double area = 1;
+  std::vector<std::uint8_t> out(w);
+  // The newest first: a frame fits those best most often, and the count
+  // stops at the fewest so far.
+  for (auto p = poses_.rbegin(); p != poses_.rend(); ++p) {
+    if (p->At + kLagMs > elapsedMs) continue;
+    // What the frame shows at (x, y), the pose showed at (x + dx, y + dy).
+    const int dx = p->Where.Dx - fit.Dx, dy = p->Where.Dy - fit.Dy;
+    const int x0 = std::max(0, -dx), x1 = std::min(width_, width_ - dx);
+    const int y0 = std::max(0, -dy), y1 = std::min(height_, height_ - dy);
+    if (x1 <= x0 || y1 <= y0) continue;
+    // The light may have changed over the whole scene since: compared at
+    // the ratio of their sums. The light measured against the ranges is not
+    // used here: it follows the float where it sways and tilts.
+    std::uint64_t shown = 0, posed = 0;
+    for (int y = y0; y < y1; ++y) {
+      const std::uint32_t* f = sums.data() + std::size_t(y) * stride;
+      const std::uint32_t* q = p->RowSums.data() + std::size_t(y + dy) * stride;
+      shown += f[x1] - f[x0];
+      posed += q[x1 + dx] - q[x0 + dx];
+    }
+    const double gain = shown > 0 ? double(posed) / 2 / double(shown) : 1.0;
+    std::size_t count = 0;
+    for (int y = y0; y < y1 && count < fewest; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const std::size_t a = (std::size_t(y) * w + std::size_t(x)) * 3,
+                          b = (std::size_t(y + dy) * w + std::size_t(x + dx)) * 3;
+        bool outside = false;
+        for (std::size_t c = 0; c < 3 && !outside; ++c) {
+          const double v = frame[a + c] * gain;
+          outside = v < p->Low[b + c] - kMargin || v > p->High[b + c] + kMargin;
+        }
+        out[std::size_t(x - x0)] = outside;
+      }
+      // As for the ranges, only pixels beside another in their row count.
+      count += BesideAnother(out.data(), x1 - x0);
+    }
+    if (count < fewest) fewest = count, area = double(x1 - x0) * double(y1 - y0);
+  }
+  return fewest == ~std::size_t(0) ? 0 : double(fewest) / area;
+}
+
+void BiteRule::KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
+  if (!poses_.empty() && poses_.back().At + kPoseEveryMs > elapsedMs) return;
+  // Each pixel with its neighbours', across and then up and down.
+  const std::size_t w = std::size_t(width_), h = std::size_t(height_), row = w * 3;
+  Frame low = frame, high = frame;
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    const std::size_t x = i / 3 % w;
+    if (x > 0) low[i] = std::min(low[i], frame[i - 3]), high[i] = std::max(high[i], frame[i - 3]);
+    if (x + 1 < w) low[i] = std::min(low[i], frame[i + 3]), high[i] = std::max(high[i], frame[i + 3]);
+  }
+  Pose pose{elapsedMs, fit, low, high, {}};
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (i >= row)
+      pose.Low[i] = std::min(pose.Low[i], low[i - row]), pose.High[i] = std::max(pose.High[i], high[i - row]);
+    if (i / row + 1 < h)
+      pose.Low[i] = std::min(pose.Low[i], low[i + row]), pose.High[i] = std::max(pose.High[i], high[i + row]);
+  }
+  pose.RowSums = RowSums(width_, height_, [&](std::size_t i) {
+    return std::uint32_t(pose.Low[i]) + std::uint32_t(pose.High[i]);
+  });
+  poses_.push_back(std::move(pose));
+  while (poses_.front().At + kPoseSpanMs < elapsedMs) poses_.erase(poses_.begin());
 }
 
 bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
@@ -460,6 +555,7 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // The same picture seen again: the same verdict.
   if (!TakeFrame(capture, elapsedMs)) return bite_;
   Frame frame = FrameToJudge();
+  const Frame captured = frame;  // before the light is taken out
   LearnUpTo(elapsedMs);
   if (!learnt_) {
     Learn(frame, elapsedMs, {}, {});
@@ -473,17 +569,26 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // either; it is a bite once the float has stood there kJumpHoldMs.
   const bool jumped = Jumped(frame, fit.At, elapsedMs);
   const bool outside = share_ > bar;
+  // A frame the float's own poses do not show is a bite once that has lasted kPoseHoldMs.
+  const double poseShare = NewToPoses(captured, fit.At, elapsedMs);
+  const bool newPose = Settled() && poseShare > PoseThreshold();
+  if (newPose && !newPoseBefore_) newPoseSince_ = elapsedMs;
   bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || overBefore_)) ||
-          (jumped && elapsedMs >= jumpSince_ + kJumpHoldMs);
+          (jumped && elapsedMs >= jumpSince_ + kJumpHoldMs) ||
+          (newPose && newPoseBefore_ && elapsedMs >= newPoseSince_ + kPoseHoldMs);
   overBefore_ = outside;
-  const bool over = outside || jumped;
+  newPoseBefore_ = newPose;
+  const bool over = outside || jumped || newPose;
   // What the scene does alone sets the bar for what a bite must do, from
   // when the float's reach and speed are known a whole lag back.
   const bool counted = !over && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
-  pending_.push_back(
-      {elapsedMs, std::move(frame), fit.At, share_, over, counted, MarkOutside(fit.At, elapsedMs)});
+  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, over, counted,
+                      MarkOutside(fit.At, elapsedMs), poseShare, !over && frames_ >= kSettleFrames});
   // Where the float stands is not taken from a frame over the bar: a dip
-  // would take it along, a pixel a frame.
-  if (!over) lastFit_ = fit.At, lastFitMs_ = elapsedMs;
+  // would take it along, a pixel a frame. Nor is a pose.
+  if (!over) {
+    lastFit_ = fit.At, lastFitMs_ = elapsedMs;
+    KeepPose(captured, fit.At, elapsedMs);
+  }
   return bite_;
 }

@@ -65,6 +65,11 @@ class BiteJudge {
 //   and show no share: where it stands is also found anywhere up or down,
 //   and a float that stands well below where its own motion was taking it,
 //   for a few frames, has been pulled down.
+// - A range holds every colour a pixel has shown: where the float tilts and
+//   bobs, its edges and bands pass over most of its pixels, and spray the
+//   colour of its belly falls within them. The float's own recent pictures
+//   (its poses) are kept as well: a frame that none of them shows, where
+//   the float stands in each, for a while, is a bite.
 //
 // The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
@@ -154,6 +159,28 @@ class BiteRule final : public BiteJudge {
   static constexpr double kJumpMisfitRatio = 2;
   static constexpr std::uint64_t kJumpHoldMs = 50;
 
+  // The poses: a frame kept every kPoseEveryMs, over the last kPoseSpanMs,
+  // and a frame compared with those at least kLagMs old (a bite that builds
+  // over a second is compared with the float before half of it). 40 ms: the
+  // fastest bob of the tuning scenes (6 px over 1.2 s) moves the float 1.3 px
+  // meanwhile, about what a pose's pixel takes in from its neighbours. 6 s:
+  // the poses old enough then span 5.5 s, longer than the longest period of
+  // the float's bob, sway or tilt there (3.3 s): each has shown every pose.
+  static constexpr std::uint64_t kPoseEveryMs = 40;
+  static constexpr std::uint64_t kPoseSpanMs = 6000;
+  // A frame is new to the poses when this share of its pixels, beside
+  // another in their row, fits none of them, and kFactor times the widest
+  // share the scene has shown alone of late. On the tuning scenes that
+  // share reached 4 to 7 % in the first two seconds, while the poses kept
+  // were fewer than the float's motion shows (a 61 x 50 float swaying 3 px
+  // and tilting 9 degrees).
+  static constexpr double kPoseMinShare = 0.05;
+  // ... in every frame for this long: a new pose of the float, one the
+  // poses kept had not shown, stood out for some 110 ms on the tuning
+  // scenes. Held 100 ms, 0.7 % of their casts hooked early; 200 ms, 0.5 %
+  // (as many as without the poses); 300 ms, as many and 1.5 % fewer fish.
+  static constexpr std::uint64_t kPoseHoldMs = 200;
+
   // Light is measured on pixels bright enough to tell a ratio (the sum of
   // their bytes: at 96, a level is 1 % of it) and whose ranges are narrow
   // (90 levels over three bytes): a wider range has seen an edge or water
@@ -190,6 +217,12 @@ class BiteRule final : public BiteJudge {
   Fit OutOfRange(const Frame& frame) const;
   bool Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
   double Threshold() const;
+  // The share of the frame (as captured, light and all) that fits none of
+  // the poses old enough, each where the float stood in it; and the bar it
+  // must pass.
+  double NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const;
+  double PoseThreshold() const;
+  void KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
 
   // What the rule has measured of the scene.
   // The game's frame interval: the median time between new pictures.
@@ -212,8 +245,23 @@ class BiteRule final : public BiteJudge {
     int FirstX, LastX, FirstY, LastY;
   };
   Overlap OverlapAt(Offset offset) const;
-  // The scene's peak share as it has decayed by `at`.
-  double PeakAt(std::uint64_t at) const;
+  // The widest share the scene has shown alone: it halves over kBarHalfLifeMs,
+  // or over as long as the rule had watched when it was reached if shorter.
+  struct Peak {
+    double Share = 0;
+    std::uint64_t At = 0;
+    double When(std::uint64_t at) const;  // as it has decayed by `at`
+    void Take(double share, std::uint64_t at);
+  };
+  // A frame the float showed, kept with each pixel's neighbours' colours
+  // (an edge shown a part of a pixel off still fits), and the sums of its
+  // rows' colours, to compare the light of two frames over any overlap.
+  struct Pose {
+    std::uint64_t At;
+    Offset Where;
+    Frame Low, High;
+    std::vector<std::uint32_t> RowSums;  // per row, the sum of Low + High over its first x pixels
+  };
   void Restart(int width, int height);
   bool SameAsLast(PixelView capture) const;
   std::uint64_t LearnLagMs() const;
@@ -252,6 +300,8 @@ class BiteRule final : public BiteJudge {
     bool Over;                          // over the bar: not followed, and not learnt before the next frame
     bool Counted;                       // the bar takes its share: settled, and no bite
     std::vector<std::uint8_t> Outside;  // which pixels of the ranges it put out of range
+    double PoseShare;                   // new to the poses
+    bool PoseCounted;                   // the poses' bar takes it
   };
   std::vector<Pending> pending_;  // frames not yet old enough to learn from (pixels learnt: empty)
   std::vector<float> low_, high_;
@@ -283,11 +333,14 @@ class BiteRule final : public BiteJudge {
   std::uint64_t jumpSince_ = 0;  // when the jump began; 0: none
   double share_ = 0;
   bool bite_ = false;
-  bool overBefore_ = false;  // the last frame's share was over the bar
-  double light_ = 1;         // the light as it stands, against the ranges
-  std::uint64_t litAt_ = 0;  // when it was last measured
-  double peak_ = 0;          // the scene's widest share, as it stood at peakAt_
-  std::uint64_t peakAt_ = 0;
+  bool overBefore_ = false;     // the last frame's share was over the bar
+  double light_ = 1;            // the light as it stands, against the ranges
+  std::uint64_t litAt_ = 0;     // when it was last measured
+  Peak peak_;                   // the scene's widest share out of range
+  Peak posePeak_;               // ... and new to the poses
+  std::vector<Pose> poses_;     // oldest first
+  bool newPoseBefore_ = false;  // the last frame was new to the poses
+  std::uint64_t newPoseSince_ = 0;
   std::uint64_t barFrom_ = 0, barTo_ = 0;  // the first and last frame the bar has counted
   int barFrames_ = 0;
   std::uint64_t lastMs_ = 0;

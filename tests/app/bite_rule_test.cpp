@@ -64,7 +64,8 @@ struct Scene {
   bool Glint = false;         // bright specks over 11 % of the water for one frame at kGlintMs
   std::uint64_t StallAt = 0;  // the game holds its picture from then on, for StallMs
   std::uint64_t StallMs = 0;
-  int Width = 38;  // the capture's interior (38 x 30: a 40 x 32 capture)
+  bool ShadedRim = false;  // the belly's rim a shade darker: spray is within its colours
+  int Width = 38;          // the capture's interior (38 x 30: a 40 x 32 capture)
   int Height = 30;
 };
 
@@ -98,8 +99,11 @@ std::vector<std::uint32_t> Draw(const Scene& s, std::uint64_t t) {
       const double u = ox * c + oy * sn + fw / 2.0, v = -ox * sn + oy * c + fh / 2.0;
       if (u < 0 || u >= fw || v < sink || v >= fh) continue;
       const double row = (v - sink) / fh;
+      // The rim: the belly's outer quarter, towards each side and the bottom.
+      const bool rim = s.ShadedRim && (std::abs(u - fw / 2.0) > 0.75 * fw / 2 || v > sink + 0.875 * fh);
       std::uint32_t colour = row < 0.42   ? Rgb(212, 32, 32)
                              : row < 0.54 ? Rgb(42, 26, 18)
+                             : rim        ? Rgb(200, 204, 204)
                                           : Rgb(242, 242, 238);
       if (biting && s.Kind == Bite::Flash) colour = Mix(colour, Rgb(255, 250, 236), 0.6);
       at(x, y) = colour;
@@ -221,6 +225,8 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
            [](Scene& s) { s.BobPx = 2, s.DriftPercent = 40, s.Rainfall = Rain::Light; }),
       with(scene("float sways 2 px", Bite::None), [](Scene& s) { s.SwayPx = 2; }),
       with(scene("float tilts 6 degrees either way", Bite::None), [](Scene& s) { s.RockDeg = 6; }),
+      with(scene("a float with a shaded rim tilts 9 degrees and bobs 3 px", Bite::None),
+           [](Scene& s) { s.ShadedRim = true, s.RockDeg = 9, s.BobPx = 3; }),
       with(scene("a 40 x 48 float bobs 4 px", Bite::None),
            [](Scene& s) { s.BobPx = 4, s.Width = 46, s.Height = 38; }),
       with(scene("a glint for one frame at 20 frames a second", Bite::None),
@@ -258,6 +264,10 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
            [](Scene& s) { s.FrameEveryMs = 50; }),
       with(scene("spray spreads over a second while the light drifts 50 % over 10 s", Bite::Spread),
            [](Scene& s) { s.DriftPercent = 50, s.DriftPeriodMs = 10000; }),
+      // The tilt takes the rim over most of the belly: the spray falls within its ranges.
+      with(scene("spray spreads over a second on a float with a shaded rim that tilts 9 degrees",
+                 Bite::Spread),
+           [](Scene& s) { s.ShadedRim = true, s.RockDeg = 9; }),
       with(scene("splash while the light drifts 50 % over 10 s", Bite::Splash),
            [](Scene& s) { s.DriftPercent = 50, s.DriftPeriodMs = 10000; }),
       with(scene("a 4 px dip while the float bobs 3 px and tilts 4 degrees", Bite::Dip),
@@ -275,7 +285,8 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
     if (s.Kind == Bite::None) {
       EXPECT_FALSE(seen) << "hooked at " << *seen << " ms";
     } else {
-      ASSERT_TRUE(seen);
+      EXPECT_TRUE(seen);
+      if (!seen) continue;
       EXPECT_GE(*seen, kBiteMs);
       // A bite that builds shows within its first 800 ms; a sudden one needs
       // a second frame (the median of three): the next new picture, or the
