@@ -31,12 +31,12 @@ import validate  # noqa: E402
 # then changed after: the tuning seed, the matrix's seed, the validation's.
 TUNING_SEEDS = sorted({validate.TUNING_SEED, matrix.SEED, *validate.HELD_OUT})
 # The exam's own seeds: SEED_BASE and the CASES seeds after it.
-SEED_BASE = 11_390_000
+SEED_BASE = 11_630_000
 # Exams whose figures were read before the rule was changed: spent, like the
 # tuning seeds, and never drawn again (seed base, cases).
 SPENT_EXAMS = [(7_340_000, 150), (8_120_000, 150), (8_560_000, 150), (9_230_000, 150), (9_470_000, 150), (9_710_000, 150),
                (9_950_000, 150), (10_430_000, 150), (10_670_000, 150),
-               (10_910_000, 150), (11_150_000, 150)]
+               (10_910_000, 150), (11_150_000, 150), (11_390_000, 150)]
 # Seeds of trial runs of this script and of the pond's new conditions, made
 # to see that they run: their figures were never read, and they are no
 # exam's and no tuning's.
@@ -241,7 +241,10 @@ def write_docs(docs, report):
         "(11150000) drawn for that rule (79.5 %, 0.5 %). The float's place was then also found anywhere up or "
         "down, and a float that stands 3 px below the line of its own motion for 50 ms taken for a bite (on "
         "the tuning scenes only: 86.2, 84.0 and 84.4 % caught against 84.1, 82.7 and 82.7, as many hooked "
-        "early), and this exam was drawn anew for that rule, after all eleven.",
+        "early), and the twelfth (11390000) drawn for that rule (84.0 %, 0.8 %). The float's recent pictures "
+        "were then kept as well, and a frame that none of them shows for 200 ms taken for a bite (on the "
+        "tuning scenes only: 91.5, 90.9 and 91.1 % caught against 86.2, 84.0 and 84.4, hooked early 0.5, 0.0 "
+        "and 0.3 % against 0.5, 0.0 and 0.2), and this exam was drawn anew for that rule, after all twelve.",
         "",
         "Since the fourth, the tuning also runs scenes drawn as the exam draws them (Python's `random` seeded "
         "with 1919, `bench/matrix/tune.py CELL scenes`; since the eighth, with 2929 and 3939 as well, "
