@@ -178,7 +178,7 @@ class BiteRule final : public BiteJudge {
   // ... in every frame for this long: a new pose of the float, one the
   // poses kept had not shown, stood out for some 110 ms on the tuning
   // scenes. Held 100 ms, 0.7 % of their casts hooked early; 200 ms, 0.5 %
-  // (as many as without the poses); 300 ms, as many and 1.5 % fewer fish.
+  // (as many as without the poses); 300 ms, as many and 1.5 points fewer caught.
   static constexpr std::uint64_t kPoseHoldMs = 200;
 
   // Light is measured on pixels bright enough to tell a ratio (the sum of
@@ -209,7 +209,8 @@ class BiteRule final : public BiteJudge {
   // judge, the median of the last three; the ranges and the bar learning
   // the frames old enough; the light's change taken out of the frame; the
   // share out of range at the best offset; whether the float jumped down;
-  // and the bar a bite must pass.
+  // the bar a bite must pass; the share no pose of the float shows, and its
+  // own bar; and the frame kept as a pose.
   bool TakeFrame(PixelView capture, std::uint64_t elapsedMs);
   Frame FrameToJudge() const;
   void LearnUpTo(std::uint64_t elapsedMs);
@@ -218,8 +219,7 @@ class BiteRule final : public BiteJudge {
   bool Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
   double Threshold() const;
   // The share of the frame (as captured, light and all) that fits none of
-  // the poses old enough, each where the float stood in it; and the bar it
-  // must pass.
+  // the poses old enough, each where the float stood in it.
   double NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const;
   double PoseThreshold() const;
   void KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
