@@ -484,6 +484,12 @@ double BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapse
   std::size_t fewest = ~std::size_t(0);
   double area = 1;
   std::vector<std::uint8_t> out(w);
+  // Once settled, a count over the bar's share of the whole capture is over
+  // the bar at any overlap: the frame is new to that pose, and how far over
+  // is not needed (a frame over the bar is not counted into it). A bite's
+  // frame costs a few rows a pose.
+  const std::size_t over =
+      Settled() ? std::size_t(PoseThreshold() * double(width_) * double(height_)) + 1 : ~std::size_t(0);
   // The newest first: a frame fits those best most often, and the count
   // stops at the fewest so far.
   for (auto p = poses_.rbegin(); p != poses_.rend(); ++p) {
@@ -505,7 +511,7 @@ double BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapse
     }
     const double gain = shown > 0 ? double(posed) / 2 / double(shown) : 1.0;
     std::size_t count = 0;
-    for (int y = y0; y < y1 && count < fewest; ++y) {
+    for (int y = y0; y < y1 && count < std::min(fewest, over); ++y) {
       for (int x = x0; x < x1; ++x) {
         const std::size_t a = (std::size_t(y) * w + std::size_t(x)) * 3,
                           b = (std::size_t(y + dy) * w + std::size_t(x + dx)) * 3;

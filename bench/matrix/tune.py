@@ -62,6 +62,9 @@ def run(program, casts, job):
         return job, None
 
 
+# Two at a time unless TUNE_JOBS says more: the figures are virtual time's, the same at any load.
+JOBS = max(1, int(os.environ.get("TUNE_JOBS", "2")))
+
 # The scenes' draw: not a pond seed, and no exam's seed base.
 SCENE_DRAW = 1919
 
@@ -69,7 +72,7 @@ SCENE_DRAW = 1919
 def scenes(program, cases=150, draw=SCENE_DRAW):
     rng = random.Random(draw)
     drawn = [exam.draw_scene(rng) for _ in range(cases)]
-    with ThreadPoolExecutor(2) as pool:
+    with ThreadPoolExecutor(JOBS) as pool:
         cells = list(pool.map(lambda k: exam.run_case(program, k, SEED, drawn[k], exam.CASTS, exam.CAPTURE_US),
                               range(cases)))
     results = [{"scene": drawn[k], "cell": c} for k, c in enumerate(cells) if c is not None]
@@ -95,7 +98,7 @@ def main(argv):
     casts = int(argv[1]) if len(argv) > 1 else 3
     rows = [r for r in ROWS if len(argv) < 3 or r[0] in argv[2].split(",")]
     totals = {}
-    with ThreadPoolExecutor(2) as pool:
+    with ThreadPoolExecutor(JOBS) as pool:
         jobs = list(itertools.product(rows, SIZES, STYLES))
         for job, d in pool.map(lambda j: run(program, casts, j), jobs):
             (name, _), (w, h), style = job
