@@ -388,7 +388,7 @@ bool BiteRule::Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
   }
   bool jumped = false;
   // After a stall the float has gone on along its bob, not along the line.
-  if (onLine_ && Settled() && !Stall(Wait())) {
+  if (onLine_ && !Stall(Wait())) {
     const double perMs = double(lineTo_.Dy - lineFrom_.Dy) / double(lineTo_.At - lineFrom_.At);
     const double expected = lineTo_.Dy + perMs * double(elapsedMs - lineTo_.At);
     const double down = here.Dy - expected;
@@ -398,7 +398,11 @@ bool BiteRule::Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
     for (const Stray& s : strays_) {
       if (s.At < until && s.At + kJumpNoiseMs >= until) stray = std::max(stray, s.Px);
     }
-    jumped = down >= std::max(kJumpPx, stray + 1) &&
+    // Judged once the strays have been measured over kJumpNoiseMs: the
+    // float's own motion may stray further than a few frames showed.
+    if (strays_.empty() && straysFrom_ == kNever) straysFrom_ = elapsedMs;
+    const bool measured = straysFrom_ != kNever && straysFrom_ + kJumpNoiseMs <= until;
+    jumped = Settled() && measured && down >= std::max(kJumpPx, stray + 1) &&
              MisfitAt(frame, {fit.Dx, int(std::lround(expected))}) >= kJumpMisfitRatio * least;
     strays_.push_back({elapsedMs, std::abs(down)});
     while (strays_.front().At + kJumpNoiseMs < until) strays_.erase(strays_.begin());
@@ -482,14 +486,9 @@ double BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapse
   const std::vector<std::uint32_t> sums =
       RowSums(width_, height_, [&](std::size_t i) { return std::uint32_t(frame[i]); });
   std::size_t fewest = ~std::size_t(0);
-  double area = 1;
+  double share = 0;
+  std::vector<std::size_t> rows;
   std::vector<std::uint8_t> out(w);
-  // Once settled, a count over the bar's share of the whole capture is over
-  // the bar at any overlap: the frame is new to that pose, and how far over
-  // is not needed (a frame over the bar is not counted into it). A bite's
-  // frame costs a few rows a pose.
-  const std::size_t over =
-      Settled() ? std::size_t(PoseThreshold() * double(width_) * double(height_)) + 1 : ~std::size_t(0);
   // The newest first: a frame fits those best most often, and the count
   // stops at the fewest so far.
   for (auto p = poses_.rbegin(); p != poses_.rend(); ++p) {
@@ -511,7 +510,8 @@ double BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapse
     }
     const double gain = shown > 0 ? double(posed) / 2 / double(shown) : 1.0;
     std::size_t count = 0;
-    for (int y = y0; y < y1 && count < std::min(fewest, over); ++y) {
+    rows.assign(std::size_t(y1 - y0), 0);
+    for (int y = y0; y < y1 && count < fewest; ++y) {
       for (int x = x0; x < x1; ++x) {
         const std::size_t a = (std::size_t(y) * w + std::size_t(x)) * 3,
                           b = (std::size_t(y + dy) * w + std::size_t(x + dx)) * 3;
@@ -523,11 +523,23 @@ double BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapse
         out[std::size_t(x - x0)] = outside;
       }
       // As for the ranges, only pixels beside another in their row count.
-      count += BesideAnother(out.data(), x1 - x0);
+      rows[std::size_t(y - y0)] = BesideAnother(out.data(), x1 - x0);
+      count += rows[std::size_t(y - y0)];
     }
-    if (count < fewest) fewest = count, area = double(x1 - x0) * double(y1 - y0);
+    if (count < fewest) {
+      fewest = count;
+      // The densest band of rows: a bite covers part of the float, rain the whole capture.
+      const int band = std::max(1, height_ / 3), n = y1 - y0;
+      std::size_t inBand = 0, most = 0;
+      for (int y = 0; y < n; ++y) {
+        inBand += rows[std::size_t(y)];
+        if (y >= band) inBand -= rows[std::size_t(y - band)];
+        most = std::max(most, inBand);
+      }
+      share = double(most) / (double(std::min(band, n)) * double(x1 - x0));
+    }
   }
-  return fewest == ~std::size_t(0) ? 0 : double(fewest) / area;
+  return fewest == ~std::size_t(0) ? 0 : share;
 }
 
 void BiteRule::KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {

@@ -143,12 +143,17 @@ class BiteRule final : public BiteJudge {
   // second, and short against a bob's period (1.2 s and more), so that the
   // line follows the bob. Measured against the float's speed instead of
   // that line, the jump hooked early on 2 % of the tuning scenes, with a
-  // 5 or 6 px bob whose speed the first seconds had not shown.
-  static constexpr double kJumpPx = 3;
+  // 5 or 6 px bob whose speed the first seconds had not shown. At 3 px,
+  // 1.3 points fewer of their casts were caught (dips of 3 and 4 px), as
+  // many hooked early.
+  static constexpr double kJumpPx = 2;
   static constexpr std::uint64_t kJumpBaseMs = 200;
   // ... and only if the scene's own frames, over the last kJumpNoiseMs,
   // strayed from that line by at least a pixel less: where the float's
   // place is found only roughly (rain, glints, a steep tilt), more is needed.
+  // A jump is judged only once the strays have been measured this long: a
+  // 6 px bob at 16 frames a second, just after the rule settled, strayed
+  // 2 px from its line before any stray had been counted.
   static constexpr std::uint64_t kJumpNoiseMs = 1500;
   // ... where the float misfits the ranges at least this many times less
   // than where its motion would have taken it, in every frame for kJumpHoldMs
@@ -168,13 +173,16 @@ class BiteRule final : public BiteJudge {
   // the float's bob, sway or tilt there (3.3 s): each has shown every pose.
   static constexpr std::uint64_t kPoseEveryMs = 40;
   static constexpr std::uint64_t kPoseSpanMs = 6000;
-  // A frame is new to the poses when this share of its pixels, beside
-  // another in their row, fits none of them, and kFactor times the widest
-  // share the scene has shown alone of late. On the tuning scenes that
-  // share reached 4 to 7 % in the first two seconds, while the poses kept
-  // were fewer than the float's motion shows (a 61 x 50 float swaying 3 px
-  // and tilting 9 degrees).
-  static constexpr double kPoseMinShare = 0.05;
+  // A frame is new to the poses when this share of the pixels of its
+  // densest band of rows (a third of the capture's), beside another in
+  // their row, fits none of them, and kFactor times the widest such share
+  // the scene has shown alone of late. A bite shows on part of the float
+  // (spray over its lower half, a dip at its top and bottom), rain and
+  // glints over the whole capture: the band counts a bite over less of the
+  // water around it. On the tuning scenes, a floor of 8 % hooked 0.6 % of
+  // the casts early, 9.5 % 0.45 %, 11 % 0.27 %, as many as the share of the
+  // whole capture with a floor of 5 %, which caught 1.2 points fewer.
+  static constexpr double kPoseMinShare = 0.11;
   // ... in every frame for this long: a new pose of the float, one the
   // poses kept had not shown, stood out for some 110 ms on the tuning
   // scenes. Held 100 ms, 0.7 % of their casts hooked early; 200 ms, 0.5 %
@@ -219,7 +227,8 @@ class BiteRule final : public BiteJudge {
   bool Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
   double Threshold() const;
   // The share of the frame (as captured, light and all) that fits none of
-  // the poses old enough, each where the float stood in it.
+  // the poses old enough, each where the float stood in it: the pose it
+  // fits best, in its densest band of a third of the rows.
   double NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const;
   double PoseThreshold() const;
   void KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
@@ -327,8 +336,9 @@ class BiteRule final : public BiteJudge {
     std::uint64_t At;
     double Px;
   };
-  std::vector<Stray> strays_;    // how far each frame's place strayed from its line
-  Place lineFrom_{}, lineTo_{};  // the line a jump is measured from, held while it lasts
+  std::vector<Stray> strays_;                     // how far each frame's place strayed from its line
+  std::uint64_t straysFrom_ = ~std::uint64_t(0);  // when the first was measured
+  Place lineFrom_{}, lineTo_{};                   // the line a jump is measured from, held while it lasts
   bool onLine_ = false;
   std::uint64_t jumpSince_ = 0;  // when the jump began; 0: none
   double share_ = 0;

@@ -12,6 +12,7 @@
 #include "app/bite_watch.h"
 #include "app/tolvank_project.h"
 #include "app/tolvank_unit.h"
+#include "app/watch_record.h"
 #include "bench/matrix/checksum_rules.h"
 #include "common/ltrace_unit.h"
 #include "desktop/forms.h"
@@ -44,7 +45,12 @@ class Bench {
     w.CaptureCostMs = std::uint64_t(options.CaptureMicros / 1000);
     w.CaptureCostMicros = std::uint64_t(options.CaptureMicros % 1000);
     Form1->BotActif = true;
-    Form1->SuiviDuGuet = [this](const TGuet& guet) { Follow(guet.Regle()); };
+    // TOLVANK_RECORD_WATCHES records each watch here as the program does.
+    RecordWatchesFromEnvironment(*Form1);
+    Form1->SuiviDuGuet = [this, record = Form1->SuiviDuGuet](const TGuet& guet) {
+      if (record) record(guet);
+      Follow(guet.Regle());
+    };
   }
   ~Bench() {
     demarrage_.reset();
