@@ -439,6 +439,25 @@ std::vector<std::uint8_t> BiteRule::MarkOutside(Offset at, std::uint64_t elapsed
   return out;
 }
 
+double BiteRule::StandingShare(const std::vector<std::uint8_t>& out, Offset at,
+                               std::uint64_t elapsedMs) const {
+  // Of the pixels out (where they lie in the ranges), those out since
+  // kStandMs ago at least, beside another such in their row, over the overlap.
+  const Overlap o = OverlapAt(at);
+  const int rows = o.LastY - o.FirstY, columns = o.LastX - o.FirstX;
+  if (rows <= 0 || columns <= 0) return 0;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width_));
+  std::size_t count = 0;
+  for (int y = o.FirstY - at.Dy; y < o.LastY - at.Dy; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const std::size_t pixel = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+      row[std::size_t(x)] = out[pixel] && outSince_[pixel] + kStandMs <= elapsedMs;
+    }
+    count += BesideAnother(row.data(), width_);
+  }
+  return double(count) / (double(rows) * double(columns));
+}
+
 void BiteRule::Follow(Offset at, std::uint64_t elapsedMs) {
   reachLow_ = {std::min(reachLow_.Dx, at.Dx), std::min(reachLow_.Dy, at.Dy)};
   reachHigh_ = {std::max(reachHigh_.Dx, at.Dx), std::max(reachHigh_.Dy, at.Dy)};
@@ -587,11 +606,17 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // either; it is a bite once the float has stood there kJumpHoldMs.
   const bool jumped = Jumped(frame, fit.At, elapsedMs);
   const bool outside = share_ > bar;
+  // Which pixels are out, and since when: taken before the fit's outside_ is used again.
+  std::vector<std::uint8_t> outsideNow = MarkOutside(fit.At, elapsedMs);
+  // A marginal share must stand on pixels that have stayed out kStandMs:
+  // rain streaks cross a pixel faster, however many frames a second show them.
+  const bool stands = StandingShare(outsideNow, fit.At, elapsedMs) > bar;
   // A frame the float's own poses do not show is a bite once that has lasted kPoseHoldMs.
   const double poseShare = NewToPoses(captured, fit.At, elapsedMs);
-  const bool newPose = Settled() && poseShare > PoseThreshold();
+  if (Settled() && settledAt_ == kNever) settledAt_ = elapsedMs;
+  const bool newPose = Settled() && elapsedMs >= settledAt_ + kPoseSettleMs && poseShare > PoseThreshold();
   if (newPose && !newPoseBefore_) newPoseSince_ = elapsedMs;
-  bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || overBefore_)) ||
+  bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || (overBefore_ && stands))) ||
           (jumped && elapsedMs >= jumpSince_ + kJumpHoldMs) ||
           (newPose && newPoseBefore_ && elapsedMs >= newPoseSince_ + kPoseHoldMs);
   overBefore_ = outside;
@@ -600,8 +625,8 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // What the scene does alone sets the bar for what a bite must do, from
   // when the float's reach and speed are known a whole lag back.
   const bool counted = !over && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
-  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, over, counted,
-                      MarkOutside(fit.At, elapsedMs), poseShare, !over && frames_ >= kSettleFrames});
+  pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, over, counted, std::move(outsideNow),
+                      poseShare, !over && frames_ >= kSettleFrames});
   // Where the float stands is not taken from a frame over the bar: a dip
   // would take it along, a pixel a frame. Nor is a pose.
   if (!over) {

@@ -60,7 +60,9 @@ class BiteJudge {
 //   is judged or learnt, so that the ranges need not widen with it.
 // - While the float moves, a share over the bar but under twice it is a bite
 //   only if the next frame shows one as well (what the fit missed for one
-//   frame is not a bite); until then the frame is not learnt.
+//   frame is not a bite), on pixels that have stood out for kStandMs (a
+//   streak shown over many frames of a fast game still crosses each pixel
+//   within a few tens of milliseconds); until then the frame is not learnt.
 // - A float that bobs can be followed down a pixel a frame by a small dip,
 //   and show no share: where it stands is also found anywhere up or down,
 //   and a float that stands well below where its own motion was taking it,
@@ -134,6 +136,13 @@ class BiteRule final : public BiteJudge {
   // tuning scenes (three draws) 84.1, 82.7 and 82.7 % caught against 81.6,
   // 80.3 and 79.0 without it, as many hooked early.
   static constexpr std::uint64_t kHoldMs = 1200;
+  // A marginal share counts only the pixels out of range for this long
+  // without a break: a heavy streak of the tuning scenes, 14 to 28 px long
+  // falling 900 to 1500 px a second, lights a pixel for 31 ms at most,
+  // however many frames a second show it. On their six draws, 0.33 % of the
+  // casts hooked early without it, 0.25 % at 25 ms, 0.18 % at 40 ms (0.8
+  // points fewer caught: droplets of spray that rise a pixel now and then).
+  static constexpr std::uint64_t kStandMs = 40;
 
   // A bite that pulls the float down shows as a jump of where it stands,
   // found anywhere up or down: this many pixels below where its own motion
@@ -188,6 +197,13 @@ class BiteRule final : public BiteJudge {
   // scenes. Held 100 ms, 0.7 % of their casts hooked early; 200 ms, 0.5 %
   // (as many as without the poses); 300 ms, as many and 1.5 points fewer caught.
   static constexpr std::uint64_t kPoseHoldMs = 200;
+  // ... and only from this long after the rule settled: its bar has seen
+  // the scene's own shares for half a second then. On the six draws of the
+  // tuning scenes, 0.55 % of the casts hooked early without it (most within
+  // 600 ms of settling), 0.33 % with it, 0.4 points fewer caught; 1000 ms,
+  // as many early and 0.2 points fewer again. Settling the whole rule later
+  // instead missed bites that came before it had settled.
+  static constexpr std::uint64_t kPoseSettleMs = 500;
 
   // Light is measured on pixels bright enough to tell a ratio (the sum of
   // their bytes: at 96, a level is 1 % of it) and whose ranges are narrow
@@ -217,6 +233,7 @@ class BiteRule final : public BiteJudge {
   // judge, the median of the last three; the ranges and the bar learning
   // the frames old enough; the light's change taken out of the frame; the
   // share out of range at the best offset; whether the float jumped down;
+  // the share that has stood out kStandMs (MarkOutside, StandingShare);
   // the bar a bite must pass; the share no pose of the float shows, and its
   // own bar; and the frame kept as a pose.
   bool TakeFrame(PixelView capture, std::uint64_t elapsedMs);
@@ -225,6 +242,9 @@ class BiteRule final : public BiteJudge {
   void TakeOutLight(Frame* frame, std::uint64_t elapsedMs);
   Fit OutOfRange(const Frame& frame) const;
   bool Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
+  // Which pixels of the ranges the last share put out, and since when each has stood out.
+  std::vector<std::uint8_t> MarkOutside(Offset at, std::uint64_t elapsedMs);
+  double StandingShare(const std::vector<std::uint8_t>& out, Offset at, std::uint64_t elapsedMs) const;
   double Threshold() const;
   // The share of the frame (as captured, light and all) that fits none of
   // the poses old enough, each where the float stood in it: the pose it
@@ -281,7 +301,6 @@ class BiteRule final : public BiteJudge {
   int MostOffset() const;
   std::uint64_t LagMs() const;
   void Learn(const Frame& frame, std::uint64_t at, Offset offset, const std::vector<std::uint8_t>& held);
-  std::vector<std::uint8_t> MarkOutside(Offset at, std::uint64_t elapsedMs);
   void Widen();
   void CountIntoBar(double share, std::uint64_t at);
   void Follow(Offset at, std::uint64_t elapsedMs);
@@ -351,7 +370,8 @@ class BiteRule final : public BiteJudge {
   std::vector<Pose> poses_;     // oldest first
   bool newPoseBefore_ = false;  // the last frame was new to the poses
   std::uint64_t newPoseSince_ = 0;
-  std::uint64_t barFrom_ = 0, barTo_ = 0;  // the first and last frame the bar has counted
+  std::uint64_t settledAt_ = ~std::uint64_t(0);  // when the rule first settled
+  std::uint64_t barFrom_ = 0, barTo_ = 0;        // the first and last frame the bar has counted
   int barFrames_ = 0;
   std::uint64_t lastMs_ = 0;
 };

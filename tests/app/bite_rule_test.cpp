@@ -220,6 +220,20 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
            [](Scene& s) { s.Rainfall = Rain::HeavyAtNight; }),
       with(scene("a gust of thick rain at night, streaks 3 px wide", Bite::None),
            [](Scene& s) { s.Rainfall = Rain::HeavyAtNight, s.StreakPx = 3; }),
+      // At 60 frames a second and more, a streak stays several frames, and
+      // a thick one lights two pixels side by side: it crosses each pixel
+      // within a few tens of milliseconds all the same.
+      with(scene("thick rain at night, streaks 2 px wide, at 60 frames a second while the float bobs 2 px",
+                 Bite::None),
+           [](Scene& s) {
+             s.Rainfall = Rain::HeavyAtNight, s.StreakPx = 2, s.BobPx = 2, s.SwayPx = 1, s.CaptureEveryMs = 1;
+           }),
+      with(scene("thick rain at night, streaks 3 px wide, at 100 frames a second while the float bobs 2 px",
+                 Bite::None),
+           [](Scene& s) {
+             s.Rainfall = Rain::HeavyAtNight, s.StreakPx = 3, s.FrameEveryMs = 10, s.BobPx = 2, s.SwayPx = 1,
+             s.CaptureEveryMs = 1;
+           }),
       with(scene("a torn capture", Bite::None), [](Scene& s) { s.TornAt = 5005; }),
       with(scene("bob, drift and rain together", Bite::None),
            [](Scene& s) { s.BobPx = 2, s.DriftPercent = 40, s.Rainfall = Rain::Light; }),
