@@ -139,9 +139,10 @@ class BiteRule final : public BiteJudge {
   // A marginal share counts only the pixels out of range for this long
   // without a break: a heavy streak of the tuning scenes, 14 to 28 px long
   // falling 900 to 1500 px a second, lights a pixel for 31 ms at most,
-  // however many frames a second show it. On their six draws, 0.33 % of the
-  // casts hooked early without it, 0.25 % at 25 ms, 0.18 % at 40 ms (0.8
-  // points fewer caught: droplets of spray that rise a pixel now and then).
+  // however many frames a second show it. On their six draws (the poses'
+  // floor at 11 %), 0.33 % of the casts hooked early without it, 0.25 % at
+  // 25 ms, 0.18 % at 40 ms (0.8 points fewer caught: droplets of spray that
+  // rise a pixel now and then).
   static constexpr std::uint64_t kStandMs = 40;
 
   // A bite that pulls the float down shows as a jump of where it stands,
@@ -188,10 +189,13 @@ class BiteRule final : public BiteJudge {
   // the scene has shown alone of late. A bite shows on part of the float
   // (spray over its lower half, a dip at its top and bottom), rain and
   // glints over the whole capture: the band counts a bite over less of the
-  // water around it. On the tuning scenes, a floor of 8 % hooked 0.6 % of
-  // the casts early, 9.5 % 0.45 %, 11 % 0.27 %, as many as the share of the
-  // whole capture with a floor of 5 %, which caught 1.2 points fewer.
-  static constexpr double kPoseMinShare = 0.11;
+  // water around it. On three draws of the tuning scenes, judged from the
+  // rule's settling on, a floor of 8 % hooked 0.6 % of the casts early,
+  // 11 % 0.27 %, as many as the share of the whole capture with a floor of
+  // 5 %, which caught 1.2 points fewer. Judged from kPoseSettleMs after it
+  // (six draws), 7 %: 93.3 % caught, 0.28 % early; 8 %: 93.2 and 0.22 %;
+  // 9 %: 92.9 and 0.22 %; 11 %: 92.2 and 0.18 %.
+  static constexpr double kPoseMinShare = 0.08;
   // ... in every frame for this long: a new pose of the float, one the
   // poses kept had not shown, stood out for some 110 ms on the tuning
   // scenes. Held 100 ms, 0.7 % of their casts hooked early; 200 ms, 0.5 %
@@ -199,10 +203,11 @@ class BiteRule final : public BiteJudge {
   static constexpr std::uint64_t kPoseHoldMs = 200;
   // ... and only from this long after the rule settled: its bar has seen
   // the scene's own shares for half a second then. On the six draws of the
-  // tuning scenes, 0.55 % of the casts hooked early without it (most within
-  // 600 ms of settling), 0.33 % with it, 0.4 points fewer caught; 1000 ms,
-  // as many early and 0.2 points fewer again. Settling the whole rule later
-  // instead missed bites that came before it had settled.
+  // tuning scenes (the floor at 11 %), 0.55 % of the casts hooked early
+  // without it (most within 600 ms of settling), 0.33 % with it, 0.4 points
+  // fewer caught; 1000 ms, as many early and 0.2 points fewer again.
+  // Settling the whole rule later instead missed bites that came before it
+  // had settled.
   static constexpr std::uint64_t kPoseSettleMs = 500;
 
   // Light is measured on pixels bright enough to tell a ratio (the sum of
