@@ -614,7 +614,9 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // A frame the float's own poses do not show is a bite once that has lasted kPoseHoldMs.
   const double poseShare = NewToPoses(captured, fit.At, elapsedMs);
   if (Settled() && settledAt_ == kNever) settledAt_ = elapsedMs;
-  const bool newPose = Settled() && elapsedMs >= settledAt_ + kPoseSettleMs && poseShare > PoseThreshold();
+  // Just after settling, the poses' bar has seen little of the scene's own shares: twice as high then.
+  const double poseBar = PoseThreshold() * (elapsedMs < settledAt_ + kPoseSettleMs ? 2 : 1);
+  const bool newPose = Settled() && poseShare > poseBar;
   if (newPose && !newPoseBefore_) newPoseSince_ = elapsedMs;
   bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || (overBefore_ && stands))) ||
           (jumped && elapsedMs >= jumpSince_ + kJumpHoldMs) ||

@@ -192,22 +192,24 @@ class BiteRule final : public BiteJudge {
   // water around it. On three draws of the tuning scenes, judged from the
   // rule's settling on, a floor of 8 % hooked 0.6 % of the casts early,
   // 11 % 0.27 %, as many as the share of the whole capture with a floor of
-  // 5 %, which caught 1.2 points fewer. Judged from kPoseSettleMs after it
-  // (six draws), 7 %: 93.3 % caught, 0.28 % early; 8 %: 93.2 and 0.22 %;
-  // 9 %: 92.9 and 0.22 %; 11 %: 92.2 and 0.18 %.
+  // 5 %, which caught 1.2 points fewer. Judged only from kPoseSettleMs
+  // after it (six draws), 7 %: 93.3 % caught, 0.28 % early; 8 %: 93.2 and
+  // 0.22 %; 9 %: 92.9 and 0.22 %; 11 %: 92.2 and 0.18 %.
   static constexpr double kPoseMinShare = 0.08;
   // ... in every frame for this long: a new pose of the float, one the
   // poses kept had not shown, stood out for some 110 ms on the tuning
   // scenes. Held 100 ms, 0.7 % of their casts hooked early; 200 ms, 0.5 %
   // (as many as without the poses); 300 ms, as many and 1.5 points fewer caught.
   static constexpr std::uint64_t kPoseHoldMs = 200;
-  // ... and only from this long after the rule settled: its bar has seen
-  // the scene's own shares for half a second then. On the six draws of the
-  // tuning scenes (the floor at 11 %), 0.55 % of the casts hooked early
-  // without it (most within 600 ms of settling), 0.33 % with it, 0.4 points
-  // fewer caught; 1000 ms, as many early and 0.2 points fewer again.
-  // Settling the whole rule later instead missed bites that came before it
-  // had settled.
+  // ... and for this long after the rule settled, over twice the bar: by
+  // then the bar has seen the scene's own shares for half a second. On the
+  // six draws of the tuning scenes (the floor at 11 %), 0.55 % of the casts
+  // hooked early without it, most within 600 ms of settling; with no pose
+  // judged at all until then, 0.33 %, 0.4 points fewer caught (and a splash
+  // on a 64 x 52 float missed in four cells of the map); with the bar
+  // doubled (the floor at 8 %), 93.6 % caught and 0.25 % early. Settling
+  // the whole rule later instead missed bites that came before it had
+  // settled.
   static constexpr std::uint64_t kPoseSettleMs = 500;
 
   // Light is measured on pixels bright enough to tell a ratio (the sum of
