@@ -31,12 +31,13 @@ import validate  # noqa: E402
 # then changed after: the tuning seed, the matrix's seed, the validation's.
 TUNING_SEEDS = sorted({validate.TUNING_SEED, matrix.SEED, *validate.HELD_OUT})
 # The exam's own seeds: SEED_BASE and the CASES seeds after it.
-SEED_BASE = 11_630_000
+SEED_BASE = 12_350_000
 # Exams whose figures were read before the rule was changed: spent, like the
 # tuning seeds, and never drawn again (seed base, cases).
 SPENT_EXAMS = [(7_340_000, 150), (8_120_000, 150), (8_560_000, 150), (9_230_000, 150), (9_470_000, 150), (9_710_000, 150),
                (9_950_000, 150), (10_430_000, 150), (10_670_000, 150),
-               (10_910_000, 150), (11_150_000, 150), (11_390_000, 150)]
+               (10_910_000, 150), (11_150_000, 150), (11_390_000, 150), (11_630_000, 150),
+               (11_870_000, 150), (12_110_000, 150)]
 # Seeds of trial runs of this script and of the pond's new conditions, made
 # to see that they run: their figures were never read, and they are no
 # exam's and no tuning's.
@@ -244,11 +245,27 @@ def write_docs(docs, report):
         "early), and the twelfth (11390000) drawn for that rule (84.0 %, 0.8 %). The float's recent pictures "
         "were then kept as well, and a frame that none of them shows for 200 ms taken for a bite (on the "
         "tuning scenes only: 91.5, 90.9 and 91.1 % caught against 86.2, 84.0 and 84.4, hooked early 0.5, 0.0 "
-        "and 0.3 % against 0.5, 0.0 and 0.2), and this exam was drawn anew for that rule, after all twelve.",
+        "and 0.3 % against 0.5, 0.0 and 0.2), and the thirteenth (11630000) drawn for that rule (88.0 %, "
+        "0.2 %). A float 2 px below the line of its own motion was then taken for a jump, judged only once "
+        "the line's strays had been measured for 1.5 s, and a frame new to the poses judged on its densest "
+        "band of a third of the rows (on the tuning scenes only: 94.4, 93.5 and 93.3 % caught against 91.5, "
+        "90.9 and 91.1, hooked early 0.3, 0.2 and 0.3 % against 0.5, 0.0 and 0.3), and the fourteenth "
+        "(11870000) drawn for that rule (89.8 %, 1.3 %). Three more draws of the tuning scenes (4949, 5959, "
+        "6969) then showed most early hooks within 600 ms of the rule settling, and on thick rain: a frame "
+        "new to the poses was judged only from 500 ms after settling, a marginal share only on pixels out "
+        "of range for 40 ms without a break, and the poses' floor set at 8 % (on the tuning scenes only, "
+        "six draws: 93.2 % caught and 0.22 % early against 93.4 % and 0.55 %; a rule settling over 500 ms "
+        "of the scene instead of 300 was tried as well and not kept: it missed the bites of a small bobber "
+        "at night that came before it had settled), and the fifteenth (12110000) drawn for that rule (89.6 %, "
+        "0.5 %). The map then showed a splash on a 64 x 52 float missed in four cells, where it came within "
+        "500 ms of the rule settling: the poses were judged then as well, over twice their bar (on the "
+        "tuning scenes only, six draws: 93.6 % caught, 0.25 % early), and this exam was drawn anew for that "
+        "rule, after all fifteen.",
         "",
         "Since the fourth, the tuning also runs scenes drawn as the exam draws them (Python's `random` seeded "
         "with 1919, `bench/matrix/tune.py CELL scenes`; since the eighth, with 2929 and 3939 as well, "
-        "`tune.py CELL scenes 150 DRAW`), every one on pond seed 19.",
+        "`tune.py CELL scenes 150 DRAW`; since the fourteenth, with 4949, 5959 and 6969 too), every one on "
+        "pond seed 19.",
         "",
         f"Trial runs of the script, whose figures were never read (not the exam's, not for tuning): pond seeds "
         f"{DEV_SEEDS[0]} to {DEV_SEEDS[1]}.",
