@@ -615,8 +615,8 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   const double poseShare = NewToPoses(captured, fit.At, elapsedMs);
   if (Settled() && settledAt_ == kNever) settledAt_ = elapsedMs;
   // Just after settling, the poses' bar has seen little of the scene's own shares: twice as high then.
-  const double poseBar = PoseThreshold() * (elapsedMs < settledAt_ + kPoseSettleMs ? 2 : 1);
-  const bool newPose = Settled() && poseShare > poseBar;
+  const bool justSettled = Settled() && elapsedMs < settledAt_ + kPoseSettleMs;
+  const bool newPose = Settled() && poseShare > PoseThreshold() * (justSettled ? 2 : 1);
   if (newPose && !newPoseBefore_) newPoseSince_ = elapsedMs;
   bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || (overBefore_ && stands))) ||
           (jumped && elapsedMs >= jumpSince_ + kJumpHoldMs) ||
