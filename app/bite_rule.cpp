@@ -608,9 +608,6 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   const bool outside = share_ > bar;
   // Which pixels are out, and since when: taken before the fit's outside_ is used again.
   std::vector<std::uint8_t> outsideNow = MarkOutside(fit.At, elapsedMs);
-  // A marginal share must stand on pixels that have stayed out kStandMs:
-  // rain streaks cross a pixel faster, however many frames a second show them.
-  const bool stands = StandingShare(outsideNow, fit.At, elapsedMs) > bar;
   // A frame the float's own poses do not show is a bite once that has lasted kPoseHoldMs.
   const double poseShare = NewToPoses(captured, fit.At, elapsedMs);
   if (Settled() && settledAt_ == kNever) settledAt_ = elapsedMs;
@@ -618,7 +615,10 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   const bool justSettled = Settled() && elapsedMs < settledAt_ + kPoseSettleMs;
   const bool newPose = Settled() && poseShare > PoseThreshold() * (justSettled ? 2 : 1);
   if (newPose && !newPoseBefore_) newPoseSince_ = elapsedMs;
-  bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar || (overBefore_ && stands))) ||
+  bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar ||
+                       // A marginal share must stand on pixels that have stayed out kStandMs: rain
+                       // streaks cross a pixel faster, however many frames a second show them.
+                       (overBefore_ && StandingShare(outsideNow, fit.At, elapsedMs) > bar))) ||
           (jumped && elapsedMs >= jumpSince_ + kJumpHoldMs) ||
           (newPose && newPoseBefore_ && elapsedMs >= newPoseSince_ + kPoseHoldMs);
   overBefore_ = outside;
