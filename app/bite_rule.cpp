@@ -500,7 +500,15 @@ std::vector<std::uint32_t> RowSums(int width, int height, const Values& values) 
 }
 }  // namespace
 
-double BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const {
+BiteRule::PoseNews BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const {
+  PoseNews news;
+  for (const Pose& p : poses_) {
+    if (p.At + kLagMs <= elapsedMs && std::abs(p.Where.Dx - fit.Dx) <= kPoseNearPx &&
+        std::abs(p.Where.Dy - fit.Dy) <= kPoseNearPx) {
+      news.PlaceShown = true;
+      break;
+    }
+  }
   const std::size_t w = std::size_t(width_), stride = w + 1;
   const std::vector<std::uint32_t> sums =
       RowSums(width_, height_, [&](std::size_t i) { return std::uint32_t(frame[i]); });
@@ -558,7 +566,8 @@ double BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapse
       share = double(most) / (double(std::min(band, n)) * double(x1 - x0));
     }
   }
-  return fewest == ~std::size_t(0) ? 0 : share;
+  if (fewest != ~std::size_t(0)) news.Share = share;
+  return news;
 }
 
 void BiteRule::KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
@@ -609,17 +618,17 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // Which pixels are out, and since when: taken before the fit's outside_ is used again.
   std::vector<std::uint8_t> outsideNow = MarkOutside(fit.At, elapsedMs);
   // A frame the float's own poses do not show is a bite once that has lasted kPoseHoldMs.
-  const double poseShare = NewToPoses(captured, fit.At, elapsedMs);
+  const PoseNews poses = NewToPoses(captured, fit.At, elapsedMs);
   if (Settled() && settledAt_ == kNever) settledAt_ = elapsedMs;
   // Just after settling, the poses' bar has seen little of the scene's own shares: twice as high then.
   const bool justSettled = Settled() && elapsedMs < settledAt_ + kPoseSettleMs;
-  const bool newPose = Settled() && poseShare > PoseThreshold() * (justSettled ? 2 : 1);
+  const bool newPose = Settled() && poses.Share > PoseThreshold() * (justSettled ? 2 : 1);
   if (newPose && !newPoseBefore_) newPoseSince_ = elapsedMs;
   bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar ||
                        // A marginal share must stand on pixels that have stayed out kStandMs: rain
                        // streaks cross a pixel faster, however many frames a second show them.
                        (overBefore_ && StandingShare(outsideNow, fit.At, elapsedMs) > bar))) ||
-          (jumped && elapsedMs >= jumpSince_ + kJumpHoldMs) ||
+          (jumped && elapsedMs >= jumpSince_ + std::min(kJumpHoldMs, kJumpHoldFrames * FrameIntervalMs())) ||
           (newPose && newPoseBefore_ && elapsedMs >= newPoseSince_ + kPoseHoldMs);
   overBefore_ = outside;
   newPoseBefore_ = newPose;
@@ -627,8 +636,10 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // What the scene does alone sets the bar for what a bite must do, from
   // when the float's reach and speed are known a whole lag back.
   const bool counted = !over && frames_ >= kSettleFrames && elapsedMs >= 2 * kLagMs;
+  // The poses' bar takes only frames where the float stood where a pose had shown it: elsewhere
+  // (its first bob, sway or tilt of the watch) a frame is new to them for where it stands.
   pending_.push_back({elapsedMs, std::move(frame), fit.At, share_, over, counted, std::move(outsideNow),
-                      poseShare, !over && frames_ >= kSettleFrames});
+                      poses.Share, !over && frames_ >= kSettleFrames && poses.PlaceShown});
   // Where the float stands is not taken from a frame over the bar: a dip
   // would take it along, a pixel a frame. Nor is a pose.
   if (!over) {

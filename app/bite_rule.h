@@ -71,7 +71,8 @@ class BiteJudge {
 //   bobs, its edges and bands pass over most of its pixels, and spray the
 //   colour of its belly falls within them. The float's own recent pictures
 //   (its poses) are kept as well: a frame that none of them shows, where
-//   the float stands in each, for a while, is a bite.
+//   the float stands in each, for a while, is a bite. Their bar is set only
+//   by frames at places where they had shown the float already.
 //
 // The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
@@ -173,6 +174,11 @@ class BiteRule final : public BiteJudge {
   // as many as without the jump.
   static constexpr double kJumpMisfitRatio = 2;
   static constexpr std::uint64_t kJumpHoldMs = 50;
+  // ... or for kJumpHoldFrames frame intervals of the game if shorter: a
+  // small dip of a float that bobs is found to the pixel only now and then,
+  // and a fast game shows it a few frames in a row, not 50 ms. On the six
+  // draws of the tuning scenes, 5 more dips caught, as many hooked early.
+  static constexpr std::uint64_t kJumpHoldFrames = 2;
 
   // The poses: a frame kept every kPoseEveryMs, over the last kPoseSpanMs,
   // and a frame compared with those at least kLagMs old (a bite that builds
@@ -192,7 +198,7 @@ class BiteRule final : public BiteJudge {
   // water around it. On three draws of the tuning scenes, judged from the
   // rule's settling on, a floor of 8 % hooked 0.6 % of the casts early,
   // 11 % 0.27 %, as many as the share of the whole capture with a floor of
-  // 5 %, which caught 1.2 points fewer. Judged only from kPoseSettleMs
+  // 5 %, which caught 1.2 points fewer. Judged only from 500 ms
   // after it (six draws), 7 %: 93.3 % caught, 0.28 % early; 8 %: 93.2 and
   // 0.22 %; 9 %: 92.9 and 0.22 %; 11 %: 92.2 and 0.18 %.
   static constexpr double kPoseMinShare = 0.08;
@@ -202,15 +208,27 @@ class BiteRule final : public BiteJudge {
   // (as many as without the poses); 300 ms, as many and 1.5 points fewer caught.
   static constexpr std::uint64_t kPoseHoldMs = 200;
   // ... and for this long after the rule settled, over twice the bar: by
-  // then the bar has seen the scene's own shares for half a second. On the
-  // six draws of the tuning scenes (the floor at 11 %), 0.55 % of the casts
+  // then the bar has seen the scene's own shares for a second. On the six
+  // draws of the tuning scenes (the floor at 11 %), 0.55 % of the casts
   // hooked early without it, most within 600 ms of settling; with no pose
-  // judged at all until then, 0.33 %, 0.4 points fewer caught (and a splash
+  // judged at all for 500 ms, 0.33 %, 0.4 points fewer caught (and a splash
   // on a 64 x 52 float missed in four cells of the map); with the bar
-  // doubled (the floor at 8 %), 93.6 % caught and 0.25 % early. Settling
-  // the whole rule later instead missed bites that came before it had
-  // settled.
-  static constexpr std::uint64_t kPoseSettleMs = 500;
+  // doubled for 500 ms (the floor at 8 %), 93.6 % caught and 0.25 % early.
+  // Since the bar takes only frames at places the poses had shown (below):
+  // doubled for 500 ms, 94.5 % and 0.52 %; 750 ms, 94.6 and 0.38 %; 1 s,
+  // 94.4 and 0.35 %; 1.5 s, 93.8 and 0.35 %. Settling the whole rule later
+  // instead missed bites that came before it had settled.
+  static constexpr std::uint64_t kPoseSettleMs = 1000;
+  // The poses' bar takes a frame's share only where a pose old enough had
+  // the float within this many pixels of where it stands, across and up and
+  // down: early in a watch the poses have not yet shown the float's whole
+  // bob, and a frame at a place none shows is new to them all for where the
+  // float stands, not for what it shows (idle frames of the tuning scenes:
+  // 1 % of those at a place shown passed 14 % new to the poses; 1 % of those
+  // 2 px away passed 64 %). A bar raised by them hid splashes after it: on
+  // the six draws, 94.4 % caught and 0.35 % early, against 93.4 and 0.25 %
+  // (the bar doubled for 1 s and the jump held over two frames in both).
+  static constexpr int kPoseNearPx = 1;
 
   // Light is measured on pixels bright enough to tell a ratio (the sum of
   // their bytes: at 96, a level is 1 % of it) and whose ranges are narrow
@@ -255,8 +273,13 @@ class BiteRule final : public BiteJudge {
   double Threshold() const;
   // The share of the frame (as captured, light and all) that fits none of
   // the poses old enough, each where the float stood in it: the pose it
-  // fits best, in its densest band of a third of the rows.
-  double NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const;
+  // fits best, in its densest band of a third of the rows; and whether one
+  // of them had the float within kPoseNearPx of where it stands.
+  struct PoseNews {
+    double Share = 0;
+    bool PlaceShown = false;
+  };
+  PoseNews NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const;
   double PoseThreshold() const;
   void KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
 
