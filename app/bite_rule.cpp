@@ -502,13 +502,6 @@ std::vector<std::uint32_t> RowSums(int width, int height, const Values& values) 
 
 BiteRule::PoseNews BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const {
   PoseNews news;
-  for (const Pose& p : poses_) {
-    if (p.At + kLagMs <= elapsedMs && std::abs(p.Where.Dx - fit.Dx) <= kPoseNearPx &&
-        std::abs(p.Where.Dy - fit.Dy) <= kPoseNearPx) {
-      news.PlaceShown = true;
-      break;
-    }
-  }
   const std::size_t w = std::size_t(width_), stride = w + 1;
   const std::vector<std::uint32_t> sums =
       RowSums(width_, height_, [&](std::size_t i) { return std::uint32_t(frame[i]); });
@@ -522,6 +515,7 @@ BiteRule::PoseNews BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uin
     if (p->At + kLagMs > elapsedMs) continue;
     // What the frame shows at (x, y), the pose showed at (x + dx, y + dy).
     const int dx = p->Where.Dx - fit.Dx, dy = p->Where.Dy - fit.Dy;
+    if (std::abs(dx) <= kPoseNearPx && std::abs(dy) <= kPoseNearPx) news.PlaceShown = true;
     const int x0 = std::max(0, -dx), x1 = std::min(width_, width_ - dx);
     const int y0 = std::max(0, -dy), y1 = std::min(height_, height_ - dy);
     if (x1 <= x0 || y1 <= y0) continue;
@@ -566,7 +560,7 @@ BiteRule::PoseNews BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uin
       share = double(most) / (double(std::min(band, n)) * double(x1 - x0));
     }
   }
-  if (fewest != ~std::size_t(0)) news.Share = share;
+  news.Share = share;  // 0 where no pose was old enough
   return news;
 }
 
