@@ -72,7 +72,8 @@ class BiteJudge {
 //   colour of its belly falls within them. The float's own recent pictures
 //   (its poses) are kept as well: a frame that none of them shows, where
 //   the float stands in each, for a while, is a bite. Their bar is set only
-//   by frames at places where they had shown the float already.
+//   by frames at places where they had shown the float already, and comes
+//   down a little for a frame after one over it.
 //
 // The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
@@ -207,6 +208,14 @@ class BiteRule final : public BiteJudge {
   // scenes. Held 100 ms, 0.7 % of their casts hooked early; 200 ms, 0.5 %
   // (as many as without the poses); 300 ms, as many and 1.5 points fewer caught.
   static constexpr std::uint64_t kPoseHoldMs = 200;
+  // ... where a frame after one new to the poses is new as well while its
+  // share stays over this part of the bar: spray that builds, or droplets
+  // that rise off a float that bobs, move the share around the bar from one
+  // frame to the next. On the six draws of the tuning scenes, against none:
+  // 0.85, 14 more casts caught and 1 more hooked early; 0.75, 18 and 2;
+  // 0.65, 21 and 4; 0.5, 21 and 10. Held 150 ms at 0.75, 3 more caught and
+  // 3 more early; 250 ms, 7 fewer caught and 4 fewer early.
+  static constexpr double kPoseStayFactor = 0.75;
   // ... and for this long after the rule settled, over twice the bar: by
   // then the bar has seen the scene's own shares for a second. On the six
   // draws of the tuning scenes (the floor at 11 %), 0.55 % of the casts
