@@ -616,7 +616,8 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   if (Settled() && settledAt_ == kNever) settledAt_ = elapsedMs;
   // Just after settling, the poses' bar has seen little of the scene's own shares: twice as high then.
   const bool justSettled = Settled() && elapsedMs < settledAt_ + kPoseSettleMs;
-  // Once a frame is new to them, the next is while it stays near the bar: a bite that builds wavers about it.
+  // After a frame new to them, the next is while over three quarters of the bar: a bite that builds
+  // wavers about it.
   const double poseBar = PoseThreshold() * (justSettled ? 2 : 1) * (newPoseBefore_ ? kPoseStayFactor : 1);
   const bool newPose = Settled() && poses.Share > poseBar;
   if (newPose && !newPoseBefore_) newPoseSince_ = elapsedMs;

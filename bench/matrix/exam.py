@@ -268,9 +268,10 @@ def write_docs(docs, report):
         "game taken for a bite (on the tuning scenes only, six draws: 94.4 % caught, 0.35 % early), and "
         "the seventeenth (12590000) drawn for that rule (89.6 %, 0.3 %). Traced after it was read, a third "
         "of its misses were bites before the rule had settled, and among the rest were splashes and spreads "
-        "whose share new to the poses passed their bar, but not in every frame of 200 ms: a frame after one new to the poses was then "
-        "taken as new while over three quarters of the bar (on the tuning scenes only, six draws: 94.9 % "
-        "caught, 0.40 % early), and this exam was drawn anew for that rule, after all seventeen.",
+        "whose share new to the poses passed their bar, but not in every frame of 200 ms: a frame after one "
+        "new to the poses was then taken as new while over three quarters of the bar (on the tuning scenes "
+        "only, six draws: 94.9 % caught, 0.40 % early), and this exam was drawn anew for that rule, after all "
+        "seventeen.",
         "",
         "Since the fourth, the tuning also runs scenes drawn as the exam draws them (Python's `random` seeded "
         "with 1919, `bench/matrix/tune.py CELL scenes`; since the eighth, with 2929 and 3939 as well, "
