@@ -500,7 +500,8 @@ std::vector<std::uint32_t> RowSums(int width, int height, const Values& values) 
 }
 }  // namespace
 
-BiteRule::PoseNews BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t elapsedMs) const {
+BiteRule::PoseNews BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uint64_t posedFrom,
+                                        std::uint64_t posedTo) const {
   PoseNews news;
   const std::size_t w = std::size_t(width_), stride = w + 1;
   const std::vector<std::uint32_t> sums =
@@ -512,7 +513,7 @@ BiteRule::PoseNews BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uin
   // The newest first: a frame fits those best most often, and the count
   // stops at the fewest so far.
   for (auto p = poses_.rbegin(); p != poses_.rend(); ++p) {
-    if (p->At + kLagMs > elapsedMs) continue;
+    if (p->At < posedFrom || p->At > posedTo) continue;
     // What the frame shows at (x, y), the pose showed at (x + dx, y + dy).
     const int dx = p->Where.Dx - fit.Dx, dy = p->Where.Dy - fit.Dy;
     if (std::abs(dx) <= kPoseNearPx && std::abs(dy) <= kPoseNearPx) news.PlaceShown = true;
@@ -564,6 +565,43 @@ BiteRule::PoseNews BiteRule::NewToPoses(const Frame& frame, Offset fit, std::uin
   return news;
 }
 
+bool BiteRule::NewRun::Held(bool isNew, std::uint64_t at) {
+  if (isNew && !Before) Since = at;
+  const bool held = isNew && Before && at >= Since + kPoseHoldMs;
+  Before = isNew;
+  return held;
+}
+
+BiteRule::Offset BiteRule::PlaceWithinReach(const Frame& frame) const {
+  const int most = MostOffset();
+  Offset place;
+  double least = 1e300;
+  for (int dy = std::max(-most, reachLow_.Dy - 1); dy <= std::min(most, reachHigh_.Dy + 1); ++dy) {
+    for (int dx = std::max(-most, reachLow_.Dx - 1); dx <= std::min(most, reachHigh_.Dx + 1); ++dx) {
+      const double misfit = MisfitAt(frame, {dx, dy});
+      if (misfit < least) least = misfit, place = {dx, dy};
+    }
+  }
+  return place;
+}
+
+bool BiteRule::LookBack(std::uint64_t elapsedMs) {
+  bool bite = false;
+  while (lookedBack_ < early_.size() && early_[lookedBack_].At + kLagMs + kLookBackMs <= elapsedMs) {
+    Early& early = early_[lookedBack_++];
+    // Where the float stood is found again: when the frame came, the ranges had not learnt its reach.
+    const PoseNews news =
+        NewToPoses(early.Shown, PlaceWithinReach(early.Shown), early.At + kLagMs, elapsedMs);
+    // Only at a place the poses after it have shown: the float's place in so early a frame is
+    // found on ranges learnt later.
+    bite =
+        lookedBackRun_.Held(news.PlaceShown && news.Share > lookedBackRun_.Bar(PoseThreshold()), early.At) ||
+        bite;
+    early.Shown = Frame();
+  }
+  return bite;
+}
+
 void BiteRule::KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
   if (!poses_.empty() && poses_.back().At + kPoseEveryMs > elapsedMs) return;
   // Each pixel with its neighbours', across and then up and down.
@@ -612,23 +650,24 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // Which pixels are out, and since when: taken before the fit's outside_ is used again.
   std::vector<std::uint8_t> outsideNow = MarkOutside(fit.At, elapsedMs);
   // A frame the float's own poses do not show is a bite once that has lasted kPoseHoldMs.
-  const PoseNews poses = NewToPoses(captured, fit.At, elapsedMs);
+  const PoseNews poses = NewToPoses(captured, fit.At, 0, elapsedMs - std::min(elapsedMs, kLagMs));
   if (Settled() && settledAt_ == kNever) settledAt_ = elapsedMs;
   // Just after settling, the poses' bar has seen little of the scene's own shares: twice as high then.
   const bool justSettled = Settled() && elapsedMs < settledAt_ + kPoseSettleMs;
   // After a frame new to them, the next is while over three quarters of the bar: a bite that builds
   // wavers about it.
-  const double poseBar = PoseThreshold() * (justSettled ? 2 : 1) * (newPoseBefore_ ? kPoseStayFactor : 1);
-  const bool newPose = Settled() && poses.Share > poseBar;
-  if (newPose && !newPoseBefore_) newPoseSince_ = elapsedMs;
+  const bool newPose = Settled() && poses.Share > newPoses_.Bar(PoseThreshold() * (justSettled ? 2 : 1));
+  const bool newPoseHeld = newPoses_.Held(newPose, elapsedMs);
+  const bool fullForce = Settled() && elapsedMs >= settledAt_ + kPoseSettleMs;
+  if (!fullForce && (early_.empty() || early_.back().At + kPoseEveryMs <= elapsedMs))
+    early_.push_back({elapsedMs, captured});
   bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar ||
                        // A marginal share must stand on pixels that have stayed out kStandMs: rain
                        // streaks cross a pixel faster, however many frames a second show them.
                        (overBefore_ && StandingShare(outsideNow, fit.At, elapsedMs) > bar))) ||
           (jumped && elapsedMs >= jumpSince_ + std::min(kJumpHoldMs, kJumpHoldFrames * FrameIntervalMs())) ||
-          (newPose && newPoseBefore_ && elapsedMs >= newPoseSince_ + kPoseHoldMs);
+          newPoseHeld || (fullForce && LookBack(elapsedMs));
   overBefore_ = outside;
-  newPoseBefore_ = newPose;
   const bool over = outside || jumped || newPose;
   // What the scene does alone sets the bar for what a bite must do, from
   // when the float's reach and speed are known a whole lag back.

@@ -53,7 +53,8 @@ struct Scene {
   int DriftPercent = 0;  // darker by up to this much, back and forth
   std::uint64_t DriftPeriodMs = 20000;
   Rain Rainfall = Rain::None;
-  Bite Kind = Bite::None;                       // at kBiteMs
+  Bite Kind = Bite::None;
+  std::uint64_t BiteAtMs = kBiteMs;
   std::uint64_t TornAt = 0;                     // a capture taken halfway through a repaint
   std::uint64_t CaptureEveryMs = kFrameMs / 3;  // longer: the watch held up
   std::uint64_t FrameEveryMs = kFrameMs;        // longer: a slow game, or one held up
@@ -78,8 +79,8 @@ std::vector<std::uint32_t> Draw(const Scene& s, std::uint64_t t) {
   const auto at = [&](int x, int y) -> std::uint32_t& {
     return px[std::size_t(y) * std::size_t(W) + std::size_t(x)];
   };
-  const bool biting = s.Kind != Bite::None && t >= kBiteMs;
-  const std::uint64_t age = biting ? t - kBiteMs : 0;
+  const bool biting = s.Kind != Bite::None && t >= s.BiteAtMs;
+  const std::uint64_t age = biting ? t - s.BiteAtMs : 0;
   const double turn = 2 * std::numbers::pi;
   const double dy = std::round(s.BobPx * std::sin(turn * double(t) / 2000));
   const double dx = std::round(s.SwayPx * std::sin(turn * double(t) / 3100));
@@ -312,5 +313,30 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
           std::max(s.FrameEveryMs + 2 * BiteRule::kSlowestFrameMs, 2 * s.CaptureEveryMs);
       EXPECT_LE(*seen, kBiteMs + (builds ? 800 : sudden));
     }
+  }
+}
+
+TEST(BiteRuleTest, SeesABiteThatCameBeforeItSettledWhileTheFishIsOn) {
+  const auto early = [](const char* name, Bite kind, std::uint64_t at, auto change) {
+    Scene s{name};
+    s.Kind = kind, s.BiteAtMs = at;
+    change(s);
+    return s;
+  };
+  const Scene kCases[] = {
+      early("splash 300 ms into the watch", Bite::Splash, 300, [](Scene&) {}),
+      early("splash 600 ms in, the float bobbing 2 px and tilting 6 degrees", Bite::Splash, 600,
+            [](Scene& s) { s.BobPx = 2, s.RockDeg = 6; }),
+      early("splash 1.5 s in, at 24 frames a second, the float swaying 2 px", Bite::Splash, 1500,
+            [](Scene& s) { s.SwayPx = 2, s.FrameEveryMs = 41; }),
+  };
+  for (const Scene& s : kCases) {
+    SCOPED_TRACE(s.Name);
+    const std::optional<std::uint64_t> seen = Watch(s);
+    EXPECT_TRUE(seen);
+    if (!seen) continue;
+    EXPECT_GE(*seen, s.BiteAtMs);
+    // The pond's fish stays on 5 s.
+    EXPECT_LT(*seen, s.BiteAtMs + 5000);
   }
 }
