@@ -587,17 +587,15 @@ BiteRule::Offset BiteRule::PlaceWithinReach(const Frame& frame) const {
 
 bool BiteRule::LookBack(std::uint64_t elapsedMs) {
   bool bite = false;
-  while (lookedBack_ < early_.size() && early_[lookedBack_].At + kLagMs + kLookBackMs <= elapsedMs) {
-    Early& early = early_[lookedBack_++];
-    // Where the float stood is found again: when the frame came, the ranges had not learnt its reach.
+  while (!toLookBack_.empty() && toLookBack_.front().At + kLagMs + kLookBackMs <= elapsedMs) {
+    const Shown& shown = toLookBack_.front();
+    // Where the float stood is found again: early in the watch the ranges had not learnt its reach.
     const PoseNews news =
-        NewToPoses(early.Shown, PlaceWithinReach(early.Shown), early.At + kLagMs, elapsedMs);
-    // Only at a place the poses after it have shown: the float's place in so early a frame is
-    // found on ranges learnt later.
+        NewToPoses(shown.Pixels, PlaceWithinReach(shown.Pixels), shown.At + kLagMs, elapsedMs);
+    // Only at a place the poses after it have shown: the place is found on ranges learnt since.
     bite =
-        lookedBackRun_.Held(news.PlaceShown && news.Share > lookedBackRun_.Bar(PoseThreshold()), early.At) ||
-        bite;
-    early.Shown = Frame();
+        lookedBack_.Held(news.PlaceShown && news.Share > lookedBack_.Bar(PoseThreshold()), shown.At) || bite;
+    toLookBack_.erase(toLookBack_.begin());
   }
   return bite;
 }
@@ -659,8 +657,8 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   const bool newPose = Settled() && poses.Share > newPoses_.Bar(PoseThreshold() * (justSettled ? 2 : 1));
   const bool newPoseHeld = newPoses_.Held(newPose, elapsedMs);
   const bool fullForce = Settled() && elapsedMs >= settledAt_ + kPoseSettleMs;
-  if (!fullForce && (early_.empty() || early_.back().At + kPoseEveryMs <= elapsedMs))
-    early_.push_back({elapsedMs, captured});
+  if (toLookBack_.empty() || toLookBack_.back().At + kPoseEveryMs <= elapsedMs)
+    toLookBack_.push_back({elapsedMs, captured});
   bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar ||
                        // A marginal share must stand on pixels that have stayed out kStandMs: rain
                        // streaks cross a pixel faster, however many frames a second show them.

@@ -74,10 +74,10 @@ class BiteJudge {
 //   the float stands in each, for a while, is a bite. Their bar is set only
 //   by frames at places where they had shown the float already, and comes
 //   down a little for a frame after one over it.
-// - A bite that comes before the poses' verdict is in full force (the
-//   rule's first seconds) is looked back on: those frames are judged again
-//   once the poses kept after them span kLookBackMs, against those poses,
-//   while the fish is still on.
+// - Each frame is also looked back on, against the poses kept after it, once
+//   those span kLookBackMs: a bite that came before the poses' verdict was in
+//   full force (the rule's first seconds), or that the poses before it hid,
+//   is hooked late, while the fish is still on.
 //
 // The constants were chosen on pond seed 19 alone (docs/matrix_exam.md).
 class BiteRule final : public BiteJudge {
@@ -242,16 +242,16 @@ class BiteRule final : public BiteJudge {
   // the six draws, 94.4 % caught and 0.35 % early, against 93.4 and 0.25 %
   // (the bar doubled for 1 s and the jump held over two frames in both).
   static constexpr int kPoseNearPx = 1;
-  // Frames the poses' verdict did not judge in full force (until kPoseSettleMs
-  // after the rule settled) are judged again, as a frame is judged against
-  // the poses before it, against the poses kept from kLagMs after them, once
-  // those span this long: the longest period of the float's own motion on the
+  // A frame, one every kPoseEveryMs, is judged again as it was against the
+  // poses before it, against the poses kept from kLagMs after it, once those
+  // span this long: the longest period of the float's own motion on the
   // tuning scenes (a sway over 3.3 s), so that they have shown every pose of
-  // it. A bite that came then is hooked some 4 s late, while the fish is on
-  // (5 s at the pond). On the six draws of the tuning scenes, against no look
-  // back: 40 more casts caught (94.9 to 96.1 %), none more hooked early; over
-  // 3 s, 3 fewer caught; over 3.6 s, 4 more; over 4.6 s, 36 fewer (the fish
-  // had left).
+  // it. A bite seen so is hooked some 4 s late, while the fish is on (5 s at
+  // the pond). On the six draws of the tuning scenes, against no look back:
+  // 55 more casts caught (94.9 to 96.5 %), none more hooked early. Only the
+  // frames until the poses' verdict was in full force, 40 more; over 3 s
+  // (those frames only), 3 fewer than that; over 3.6 s, 4 more; over 4.6 s,
+  // 36 fewer (the fish had left).
   static constexpr std::uint64_t kLookBackMs = 3300;
 
   // Light is measured on pixels bright enough to tell a ratio (the sum of
@@ -284,8 +284,7 @@ class BiteRule final : public BiteJudge {
   // share out of range at the best offset; whether the float jumped down;
   // the share that has stood out kStandMs (MarkOutside, StandingShare);
   // the bar a bite must pass; the share no pose of the float shows, and its
-  // own bar; the frame kept as a pose; and the first seconds' frames looked
-  // back on.
+  // own bar; the frame kept as a pose; and the frames looked back on.
   bool TakeFrame(PixelView capture, std::uint64_t elapsedMs);
   Frame FrameToJudge() const;
   void LearnUpTo(std::uint64_t elapsedMs);
@@ -308,7 +307,7 @@ class BiteRule final : public BiteJudge {
   PoseNews NewToPoses(const Frame& frame, Offset fit, std::uint64_t posedFrom, std::uint64_t posedTo) const;
   double PoseThreshold() const;
   void KeepPose(const Frame& frame, Offset fit, std::uint64_t elapsedMs);
-  // Whether the early frames whose poses after them now span kLookBackMs show a bite.
+  // Whether the frames kept, whose poses after them now span kLookBackMs, show a bite.
   bool LookBack(std::uint64_t elapsedMs);
 
   // What the rule has measured of the scene.
@@ -437,13 +436,12 @@ class BiteRule final : public BiteJudge {
   Peak posePeak_;            // ... and new to the poses
   std::vector<Pose> poses_;  // oldest first
   NewRun newPoses_;          // the frames judged against the poses before them
-  struct Early {
+  struct Shown {
     std::uint64_t At;
-    Frame Shown;  // as captured; emptied once judged
+    Frame Pixels;  // as captured
   };
-  std::vector<Early> early_;    // frames not judged in full force, one every kPoseEveryMs
-  std::size_t lookedBack_ = 0;  // how many of them have been judged again
-  NewRun lookedBackRun_;
+  std::vector<Shown> toLookBack_;                // one every kPoseEveryMs, oldest first
+  NewRun lookedBack_;                            // ... the frames looked back on
   std::uint64_t settledAt_ = ~std::uint64_t(0);  // when the rule first settled
   std::uint64_t barFrom_ = 0, barTo_ = 0;        // the first and last frame the bar has counted
   int barFrames_ = 0;
