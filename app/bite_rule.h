@@ -250,8 +250,8 @@ class BiteRule final : public BiteJudge {
   // the pond). On the six draws of the tuning scenes, against no look back:
   // 55 more casts caught (94.9 to 96.5 %), none more hooked early. Only the
   // frames until the poses' verdict was in full force, 40 more; over 3 s
-  // (those frames only), 3 fewer than that; over 3.6 s, 4 more; over 4.6 s,
-  // 36 fewer (the fish had left).
+  // (those frames only), 1 fewer than that; over 3.6 s, 4 more; over some
+  // 4.6 s (and a bar a quarter higher), a point fewer: the fish had left.
   static constexpr std::uint64_t kLookBackMs = 3300;
 
   // Light is measured on pixels bright enough to tell a ratio (the sum of
