@@ -157,10 +157,18 @@ session_wine() {
   SESSION_ENV+=(WINEPREFIX="$PREFIX" WINEARCH=win64 WINEDEBUG=-all
     WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=")
   session_log "Wine prefix $PREFIX: wineboot"
-  if ! timeout 180 "${AS_USER[@]}" "${SESSION_ENV[@]}" wineboot -i >/dev/null 2>&1; then
-    session_log "wineboot -i failed or timed out"
-    exit 1
-  fi
+  # A boot that fails is tried once more, after its wineserver is gone; what it
+  # said is shown if the second fails too.
+  local attempt
+  for attempt in 1 2; do
+    if timeout 180 "${AS_USER[@]}" "${SESSION_ENV[@]}" wineboot -i >"$SESSION/wineboot.log" 2>&1; then break; fi
+    timeout 30 "${AS_USER[@]}" "${SESSION_ENV[@]}" wineserver -k >/dev/null 2>&1 || true
+    if [[ $attempt -eq 2 ]]; then
+      session_log "wineboot -i failed or timed out: $(tail -n 3 "$SESSION/wineboot.log" | tr '\n' ' ')"
+      exit 1
+    fi
+    session_log "wineboot -i failed; once more"
+  done
   timeout 120 "${AS_USER[@]}" "${SESSION_ENV[@]}" wineserver -w >/dev/null 2>&1 || true
 }
 
