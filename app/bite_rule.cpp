@@ -656,7 +656,7 @@ bool BiteRule::Sample(PixelView capture, std::uint64_t elapsedMs) {
   // wavers about it.
   const bool newPose = Settled() && poses.Share > newPoses_.Bar(PoseThreshold() * (justSettled ? 2 : 1));
   const bool newPoseHeld = newPoses_.Held(newPose, elapsedMs);
-  const bool fullForce = Settled() && elapsedMs >= settledAt_ + kPoseSettleMs;
+  const bool fullForce = Settled() && !justSettled;
   if (toLookBack_.empty() || toLookBack_.back().At + kPoseEveryMs <= elapsedMs)
     toLookBack_.push_back({elapsedMs, captured});
   bite_ = (outside && (!Settled() || !Moves() || share_ > kAtOnceFactor * bar ||
