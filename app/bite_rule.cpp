@@ -7,6 +7,8 @@
 
 namespace {
 constexpr std::uint64_t kNever = ~std::uint64_t(0);
+// No wave fitted yet: it strays without end.
+constexpr double kNoWave = 1e300;
 
 // How many of a row's pixels out are beside another out in the row.
 std::size_t BesideAnother(const std::uint8_t* row, int columns) {
@@ -386,31 +388,45 @@ bool BiteRule::Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
       }
     }
   }
+  // The wave its bob draws, fitted again now and then, and held while a jump lasts.
+  if (jumpSince_ == 0 && (waveFitAt_ == 0 || elapsedMs >= waveFitAt_ + kJumpBaseMs)) {
+    wave_.Fit(places_);
+    waveFitAt_ = std::max<std::uint64_t>(1, elapsedMs);
+  }
   bool jumped = false;
   // After a stall the float has gone on along its bob, not along the line.
   if (onLine_ && !Stall(Wait())) {
     const double perMs = double(lineTo_.Dy - lineFrom_.Dy) / double(lineTo_.At - lineFrom_.At);
-    const double expected = lineTo_.Dy + perMs * double(elapsedMs - lineTo_.At);
-    const double down = here.Dy - expected;
-    // How far the scene's own frames strayed from their lines, before this jump.
+    const double onLine = lineTo_.Dy + perMs * double(elapsedMs - lineTo_.At);
+    const double onWave = wave_.Fitted() ? wave_.At(elapsedMs) : kNoWave;
+    // How far the scene's own frames strayed from the line and the wave,
+    // before this jump.
     const std::uint64_t until = jumpSince_ != 0 ? jumpSince_ : elapsedMs;
-    double stray = 0;
+    double lineStray = 0, waveStray = 0;
     for (const Stray& s : strays_) {
-      if (s.At < until && s.At + kJumpNoiseMs >= until) stray = std::max(stray, s.Px);
+      if (s.At < until && s.At + kJumpNoiseMs >= until)
+        lineStray = std::max(lineStray, s.Px), waveStray = std::max(waveStray, s.WavePx);
     }
     // Judged once the strays have been measured over kJumpNoiseMs: the
     // float's own motion may stray further than a few frames showed.
     if (strays_.empty() && straysFrom_ == kNever) straysFrom_ = elapsedMs;
     const bool measured = straysFrom_ != kNever && straysFrom_ + kJumpNoiseMs <= until;
-    jumped = Settled() && measured && down >= std::max(kJumpPx, stray + 1) &&
+    // Down from where the line or the wave had it, each by more than it
+    // strayed itself, and where it misfits less than there.
+    const auto downFrom = [&](double expected, double stray, double leeway) {
+      return here.Dy - expected >= std::max(kJumpPx, stray + leeway) &&
              MisfitAt(frame, {fit.Dx, int(std::lround(expected))}) >= kJumpMisfitRatio * least;
-    strays_.push_back({elapsedMs, std::abs(down)});
+    };
+    jumped = Settled() && measured &&
+             (downFrom(onLine, lineStray, kJumpLeewayPx) ||
+              (onWave != kNoWave && downFrom(onWave, waveStray, kWaveLeewayPx)));
+    strays_.push_back(
+        {elapsedMs, std::abs(here.Dy - onLine), onWave == kNoWave ? kNoWave : std::abs(here.Dy - onWave)});
     while (strays_.front().At + kJumpNoiseMs < until) strays_.erase(strays_.begin());
   }
   if (!jumped) {
     places_.push_back(here);
-    while (places_.size() > 2 && places_.front().At + 2 * kJumpBaseMs < elapsedMs)
-      places_.erase(places_.begin());
+    while (places_.size() > 2 && places_.front().At + kWaveSpanMs < elapsedMs) places_.erase(places_.begin());
     jumpSince_ = 0;
   } else if (jumpSince_ == 0) {
     jumpSince_ = std::max<std::uint64_t>(1, elapsedMs);

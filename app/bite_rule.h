@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/bob_wave.h"
+
 // A capture's pixels: 0xAARRGGBB words (alpha ignored), rows `Stride` words apart.
 struct PixelView {
   const std::uint32_t* Pixels = nullptr;
@@ -65,8 +67,9 @@ class BiteJudge {
 //   within a few tens of milliseconds); until then the frame is not learnt.
 // - A float that bobs can be followed down a pixel a frame by a small dip,
 //   and show no share: where it stands is also found anywhere up or down,
-//   and a float that stands well below where its own motion was taking it,
-//   for a few frames, has been pulled down.
+//   and a float that stands well below where its own motion was taking it
+//   (the line of its last frames, or the wave fitted to its bob), for a few
+//   frames, has been pulled down.
 // - A range holds every colour a pixel has shown: where the float tilts and
 //   bobs, its edges and bands pass over most of its pixels, and spray the
 //   colour of its belly falls within them. The float's own recent pictures
@@ -165,12 +168,13 @@ class BiteRule final : public BiteJudge {
   static constexpr double kJumpPx = 2;
   static constexpr std::uint64_t kJumpBaseMs = 200;
   // ... and only if the scene's own frames, over the last kJumpNoiseMs,
-  // strayed from that line by at least a pixel less: where the float's
+  // strayed from that line by at least kJumpLeewayPx less: where the float's
   // place is found only roughly (rain, glints, a steep tilt), more is needed.
   // A jump is judged only once the strays have been measured this long: a
   // 6 px bob at 16 frames a second, just after the rule settled, strayed
   // 2 px from its line before any stray had been counted.
   static constexpr std::uint64_t kJumpNoiseMs = 1500;
+  static constexpr double kJumpLeewayPx = 1;
   // ... where the float misfits the ranges at least this many times less
   // than where its motion would have taken it, in every frame for kJumpHoldMs
   // (a dip holds the float down for some 600 ms; a rain streak or a glint
@@ -184,6 +188,18 @@ class BiteRule final : public BiteJudge {
   // and a fast game shows it a few frames in a row, not 50 ms. On the six
   // draws of the tuning scenes, 5 more dips caught, as many hooked early.
   static constexpr std::uint64_t kJumpHoldFrames = 2;
+  // Or as far below where the wave of its bob had it (BobWave), fitted
+  // every kJumpBaseMs to its places over the last kWaveSpanMs, by
+  // kWaveLeewayPx more than the frames strayed from that wave. A dip that
+  // comes as the float turns up from its lowest is taken back by the bob
+  // within a frame or two, and the line, drawn while the float stood at its
+  // lowest, does not see the turn: the wave does. 4 s: longer than the
+  // slowest bob of the tuning scenes (3 s); over less, the wave is a smooth
+  // curve, judged by its strays as the line is. The leeway, on their six
+  // draws, against the line alone: 1 px, 14 more casts caught and 4 more
+  // hooked early; 1.25 px, 9 more caught, as many early; 1.5 px, 7 more.
+  static constexpr std::uint64_t kWaveSpanMs = 4000;
+  static constexpr double kWaveLeewayPx = 1.25;
 
   // The poses: a frame kept every kPoseEveryMs, over the last kPoseSpanMs,
   // and a frame compared with those at least kLagMs old (a bite that builds
@@ -413,14 +429,13 @@ class BiteRule final : public BiteJudge {
   Speed speed_;
   mutable std::vector<std::uint8_t> outside_;  // which pixels are out, at one offset
   std::vector<std::uint64_t> outSince_;        // since when each pixel of the ranges has stood out
-  struct Place {
-    std::uint64_t At;
-    int Dy;
-  };
+  using Place = FloatPlace;
   std::vector<Place> places_;  // where the float stood up or down, frames without a jump
+  BobWave wave_;               // ... the wave fitted to them
+  std::uint64_t waveFitAt_ = 0;
   struct Stray {
     std::uint64_t At;
-    double Px;
+    double Px, WavePx;  // from the line, from the wave
   };
   std::vector<Stray> strays_;                     // how far each frame's place strayed from its line
   std::uint64_t straysFrom_ = ~std::uint64_t(0);  // when the first was measured

@@ -31,14 +31,14 @@ import validate  # noqa: E402
 # then changed after: the tuning seed, the matrix's seed, the validation's.
 TUNING_SEEDS = sorted({validate.TUNING_SEED, matrix.SEED, *validate.HELD_OUT})
 # The exam's own seeds: SEED_BASE and the CASES seeds after it.
-SEED_BASE = 13_070_000
+SEED_BASE = 13_310_000
 # Exams whose figures were read before the rule was changed: spent, like the
 # tuning seeds, and never drawn again (seed base, cases).
 SPENT_EXAMS = [(7_340_000, 150), (8_120_000, 150), (8_560_000, 150), (9_230_000, 150), (9_470_000, 150), (9_710_000, 150),
                (9_950_000, 150), (10_430_000, 150), (10_670_000, 150),
                (10_910_000, 150), (11_150_000, 150), (11_390_000, 150), (11_630_000, 150),
                (11_870_000, 150), (12_110_000, 150), (12_350_000, 150),
-               (12_590_000, 150), (12_830_000, 150)]
+               (12_590_000, 150), (12_830_000, 150), (13_070_000, 150)]
 # Seeds of trial runs of this script and of the pond's new conditions, made
 # to see that they run: their figures were never read, and they are no
 # exam's and no tuning's.
@@ -274,7 +274,13 @@ def write_docs(docs, report):
         "(91.7 %, 0.5 %). Each frame was then judged again, looking back, against the poses kept after it "
         "once those spanned 3.3 s, so that a bite that came before the rule had settled, or that the poses "
         "before it hid, is hooked late, while the fish is on (on the tuning scenes only, six draws: 96.5 % "
-        "caught, 0.40 % early), and this exam was drawn anew for that rule, after all eighteen.",
+        "caught, 0.40 % early), and the nineteenth (13070000) drawn for that rule (94.9 %, 0.3 %). Most of "
+        "its misses were small dips (8 of 40 dips of 4 px or less): a dip that comes as a bobbing float turns "
+        "up from its lowest is taken back by the bob within a frame or two, and the line of its motion, drawn "
+        "while it stood at its lowest, does not see the turn. A jump was then also measured from a wave fitted "
+        "to the float's places over the last 4 s, by 1.25 px more than the frames strayed from that wave (on "
+        "the tuning scenes only, six draws: 96.7 % caught, 0.40 % early), and this exam was drawn anew for "
+        "that rule, after all nineteen.",
         "",
         "Since the fourth, the tuning also runs scenes drawn as the exam draws them (Python's `random` seeded "
         "with 1919, `bench/matrix/tune.py CELL scenes`; since the eighth, with 2929 and 3939 as well, "

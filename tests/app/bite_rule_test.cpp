@@ -290,6 +290,11 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
       // Small enough to be followed down a pixel a frame by the best offset.
       with(scene("a 3 px dip while the float bobs 1 px, sways and tilts, at 19 frames a second", Bite::Dip),
            [](Scene& s) { s.BobPx = 1, s.DipPx = 3, s.SwayPx = 1, s.RockDeg = 6, s.FrameEveryMs = 52; }),
+      // The bob takes the float up as fast as the dip took it down: a line
+      // drawn while it stood at its lowest does not see it turn.
+      with(scene("a 3 px dip as the float, bobbing 4 px at 18 frames a second, turns up from its lowest",
+                 Bite::Dip),
+           [](Scene& s) { s.BobPx = 4, s.DipPx = 3, s.FrameEveryMs = 55, s.BiteAtMs = 8500; }),
       with(scene("plunge at 20 frames a second", Bite::Plunge), [](Scene& s) { s.FrameEveryMs = 50; }),
       with(scene("plunge while the float bobs 2 px, captured every 300 ms", Bite::Plunge),
            [](Scene& s) { s.BobPx = 2, s.CaptureEveryMs = 300; }),
@@ -302,16 +307,18 @@ TEST(BiteRuleTest, TellsABiteFromTheScenesOwnMotion) {
     } else {
       EXPECT_TRUE(seen);
       if (!seen) continue;
-      EXPECT_GE(*seen, kBiteMs);
+      EXPECT_GE(*seen, s.BiteAtMs);
       // A bite that builds shows within its first 800 ms; a sudden one needs
       // a second frame (the median of three): the next new picture, or the
       // bite's own once it has stood for two frames of the game (of the
       // slowest game, where nothing else moves), or later where the watch is
-      // held up.
+      // held up. A dip the float's motion partly hides is a bite once the
+      // jump has held over as many frames again.
       const bool builds = s.Kind == Bite::Sink || s.Kind == Bite::Spread;
+      const std::uint64_t held = s.Kind == Bite::Dip ? BiteRule::kJumpHoldFrames * s.FrameEveryMs : 0;
       const std::uint64_t sudden =
-          std::max(s.FrameEveryMs + 2 * BiteRule::kSlowestFrameMs, 2 * s.CaptureEveryMs);
-      EXPECT_LE(*seen, kBiteMs + (builds ? 800 : sudden));
+          std::max(s.FrameEveryMs + 2 * BiteRule::kSlowestFrameMs, 2 * s.CaptureEveryMs) + held;
+      EXPECT_LE(*seen, s.BiteAtMs + (builds ? 800 : sudden));
     }
   }
 }
