@@ -419,9 +419,9 @@ bool BiteRule::Jumped(const Frame& frame, Offset fit, std::uint64_t elapsedMs) {
     };
     jumped = Settled() && measured &&
              (downFrom(onLine, lineStray, kJumpLeewayPx) ||
-              (onWave != kNoWave && downFrom(onWave, waveStray, kWaveLeewayPx)));
+              (wave_.Fitted() && downFrom(onWave, waveStray, kWaveLeewayPx)));
     strays_.push_back(
-        {elapsedMs, std::abs(here.Dy - onLine), onWave == kNoWave ? kNoWave : std::abs(here.Dy - onWave)});
+        {elapsedMs, std::abs(here.Dy - onLine), wave_.Fitted() ? std::abs(here.Dy - onWave) : kNoWave});
     while (strays_.front().At + kJumpNoiseMs < until) strays_.erase(strays_.begin());
   }
   if (!jumped) {

@@ -6,14 +6,16 @@
 BobWave::Wave BobWave::FitAt(const std::vector<double>& t, const std::vector<double>& y, double omega) {
   // Least squares of y = Level + Sin sin(wt) + Cos cos(wt): the normal
   // equations, three by three.
-  double m[3][4] = {};
+  double m[3][4] = {}, squares = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const double row[3] = {1, std::sin(omega * t[i]), std::cos(omega * t[i])};
     for (int r = 0; r < 3; ++r) {
       for (int c = 0; c < 3; ++c) m[r][c] += row[r] * row[c];
       m[r][3] += row[r] * y[i];
     }
+    squares += y[i] * y[i];
   }
+  const double sums[3] = {m[0][3], m[1][3], m[2][3]};
   for (int p = 0; p < 3; ++p) {
     int pivot = p;
     for (int r = p + 1; r < 3; ++r)
@@ -29,10 +31,8 @@ BobWave::Wave BobWave::FitAt(const std::vector<double>& t, const std::vector<dou
     }
   }
   Wave w{omega, m[1][3] / m[1][1], m[2][3] / m[2][2], m[0][3] / m[0][0], 0};
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const double e = y[i] - (w.Level + w.Sin * std::sin(omega * t[i]) + w.Cos * std::cos(omega * t[i]));
-    w.Misfit += e * e;
-  }
+  // The squares left over, from the same sums: no second pass over the places.
+  w.Misfit = squares - (w.Level * sums[0] + w.Sin * sums[1] + w.Cos * sums[2]);
   return w;
 }
 
